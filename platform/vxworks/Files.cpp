@@ -1,0 +1,96 @@
+// The target's file system, as a folder of the host. The linker sends the modules' file calls through here.
+
+#include "platform/vxworks/Immortal.h"
+
+#include <usrLib.h>
+#include <vxHost.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+using vxhost::HostPath;
+
+namespace {
+
+struct Root {
+    std::mutex lock;
+    std::string folder; // guarded by lock
+};
+
+/// Runs a file call on the host's form of `path`. The callers are C, so no exception may leave.
+template <typename Result, typename Call>
+Result OnHostPath(const char* path, Result failure, Call call)
+try {
+    return call(HostPath(path).c_str());
+} catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return failure;
+}
+
+} // namespace
+
+void vxhost::SetRoot(const std::string& folder)
+{
+    auto& root = Immortal<Root>();
+    const std::scoped_lock guard(root.lock);
+    root.folder = folder;
+}
+
+std::string vxhost::HostPath(const std::string& targetPath)
+{
+    if (targetPath != "/c" && !targetPath.starts_with("/c/") && targetPath != "/ku-rt.ini")
+        return targetPath;
+
+    auto& root = Immortal<Root>();
+    const std::scoped_lock guard(root.lock);
+    // A root that itself lies under /c must not be put in front of a path twice.
+    const bool alreadyMapped = root.folder.starts_with("/c/") && targetPath.starts_with(root.folder + "/c/");
+    return alreadyMapped ? targetPath : root.folder + targetPath;
+}
+
+STATUS copy(const char* source, const char* destination)
+{
+    return OnHostPath(source, ERROR, [&](const char* from) {
+        std::error_code error;
+        std::filesystem::copy_file(from, HostPath(destination), std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        errno = error.value();
+        return error ? ERROR : OK;
+    });
+}
+
+VX_API int __wrap_stat64(const char* path, struct stat* status)
+{
+    return OnHostPath(path, -1, [&](const char* host) { return stat(host, status); });
+}
+
+VX_API FILE* __wrap_fopen64(const char* path, const char* mode)
+{
+    return OnHostPath<FILE*>(path, nullptr, [&](const char* host) { return std::fopen(host, mode); });
+}
+
+VX_API DIR* __wrap_opendir(const char* path)
+{
+    return OnHostPath<DIR*>(path, nullptr, [](const char* host) { return opendir(host); });
+}
+
+VX_API int __wrap_mkdir(const char* path, mode_t mode)
+{
+    return OnHostPath(path, -1, [&](const char* host) { return mkdir(host, mode); });
+}
+
+VX_API int __wrap_rmdir(const char* path)
+{
+    return OnHostPath(path, -1, [](const char* host) { return rmdir(host); });
+}
+
+VX_API int __wrap_unlink(const char* path)
+{
+    return OnHostPath(path, -1, [](const char* host) { return unlink(host); });
+}
