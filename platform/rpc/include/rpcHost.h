@@ -1,0 +1,48 @@
+// What the RPC runtime offers beyond the target's own calls. Only platform/ and the tests include this.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#pragma GCC visibility push(default)
+
+namespace rpchost {
+
+/// Where endpoints opened from now on listen; 127.0.0.1 at first. False if it is not a dotted IPv4 address.
+bool SetListenAddress(const std::string& address);
+
+/// How long a peer may take to bind, pause within a request, or leave its reply unread; 30 s at first. It holds for
+/// connections made from now on.
+void SetStallTimeout(std::chrono::milliseconds timeout);
+
+/// The ports of the open endpoints, oldest first.
+std::vector<std::uint16_t> OpenPorts();
+
+/// Why an endpoint last failed to open, such as "127.0.0.1:7311: Address already in use"; empty if none has.
+std::string LastEndpointError();
+
+/// A connection without a socket, served on the calling thread whether or not the server listens. Its destruction is
+/// the peer's going, and runs the handles down if it is the last of its group.
+class DirectConnection {
+public:
+    DirectConnection();
+    ~DirectConnection();
+
+    /// Takes bytes from the peer, cut anywhere, and gives all that the server sends in answer.
+    std::vector<std::uint8_t> Feed(std::span<const std::uint8_t> bytes);
+
+    /// False once the server has closed the connection; further bytes are then ignored.
+    bool IsOpen() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_State;
+};
+
+} // namespace rpchost
+
+#pragma GCC visibility pop
