@@ -1,0 +1,157 @@
+#include "platform/rpc/Connection.h"
+
+#include "platform/rpc/Call.h"
+#include "platform/rpc/CallSlot.h"
+#include "platform/rpc/Status.h"
+
+namespace kurpcs {
+namespace {
+
+constexpr std::size_t kFirstInputSize = 2048;
+constexpr std::size_t kLargestInputSize = 65536; // more than any fragment
+constexpr std::size_t kLargestRequest = 64 * 1024 * 1024;
+
+} // namespace
+
+Connection::Connection(Peer& peer, std::uint16_t port)
+    : m_Peer(peer), m_Port(port), m_FavouriteSlot(CallSlot::NextFavourite()), m_Input(kFirstInputSize)
+{}
+
+bool Connection::Received(std::size_t count)
+{
+    m_InputSize += count;
+    return StatusOf([&] { ServeInput(); }) == RPC_S_OK;
+}
+
+void Connection::ServeInput()
+{
+    if (m_InputSize == m_Input.size() && m_InputSize < kLargestInputSize)
+        m_Input.resize(2 * m_InputSize);
+
+    std::span<const std::uint8_t> rest(m_Input.data(), m_InputSize);
+    while (rest.size() >= kHeaderSize) {
+        const PduHeader header = ReadHeader(rest);
+        if (!header.knownVersion)
+            RefuseBind(header, NakReason::VersionNotSupported);
+        if (rest.size() < header.length)
+            break;
+
+        NdrReader body(rest.subspan(kHeaderSize, header.length - kHeaderSize), header.bigEndian);
+        ServePdu(header, body);
+        rest = rest.subspan(header.length);
+    }
+
+    if (!rest.empty() && rest.size() < m_InputSize)
+        std::memmove(m_Input.data(), rest.data(), rest.size());
+    m_InputSize = rest.size();
+}
+
+void Connection::ServePdu(const PduHeader& header, NdrReader& body)
+{
+    if (header.type == PduType::Bind)
+        return ServeBind(header, body);
+    if (!m_Group || header.authenticated)
+        Refuse({header.callId, 0});
+
+    switch (header.type) {
+    case PduType::Request:
+        return ServeRequest(header, body);
+    case PduType::AlterContext:
+        return ServeAlterContext(header, body);
+    case PduType::Cancel:
+        // Nothing is read while a call runs, and a server is free to finish a call that is cancelled earlier.
+        return;
+    case PduType::Orphaned:
+        if (m_Unfinished && m_Unfinished->address.callId == header.callId)
+            ForgetRequest();
+        return;
+    default:
+        Refuse({header.callId, 0});
+    }
+}
+
+void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
+{
+    // The allocation hint is only the peer's word, and no interface tells objects apart.
+    body.ReadU32();
+    const Request request{{header.callId, body.ReadU16()}, body.ReadU16(), header.bigEndian};
+    if (header.flags & kHasObjectUuid)
+        body.ReadUuid();
+    const auto parameters = body.ReadBytes(body.Remaining());
+
+    const bool first = header.flags & kFirstFragment;
+    const bool last = header.flags & kLastFragment;
+    const bool inSequence = m_Unfinished ? !first && m_Unfinished->address.callId == header.callId : first;
+    if (!inSequence)
+        Refuse(request.address);
+
+    if (first && last) {
+        MakeAnswer(request, parameters);
+        return SendOutput();
+    }
+
+    if (first)
+        m_Unfinished = request;
+    if (parameters.size() > kLargestRequest - m_Parameters.Size())
+        Refuse(request.address, RPC_S_OUT_OF_MEMORY);
+    NdrWriter(m_Parameters).WriteBytes(parameters);
+    if (last) {
+        MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
+        ForgetRequest();
+        SendOutput();
+    }
+}
+
+// The slot and the handles are given up before the answer is sent, so a peer that does not read holds up nobody.
+void Connection::MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters)
+{
+    bool executed = false;
+    const RPC_STATUS status = StatusOf([&] {
+        const auto context = m_Contexts.find(request.address.contextId);
+        if (context == m_Contexts.end())
+            RpcRaiseException(RPC_S_UNKNOWN_IF);
+
+        const Interface& interface = *context->second;
+        const CallSlot slot(interface, m_FavouriteSlot);
+        if (interface.withdrawn)
+            RpcRaiseException(RPC_S_UNKNOWN_IF);
+        const RPC_DISPATCH_TABLE& stubs = *interface.record->DispatchTable;
+        if (request.operation >= stubs.Count)
+            RpcRaiseException(RPC_S_PROCNUM_OUT_OF_RANGE);
+
+        Call call(*m_Group);
+        RPC_MESSAGE message{.Handle = &call,
+                            .BigEndian = request.bigEndian,
+                            .Buffer = parameters.data(),
+                            .BufferLength = static_cast<std::uint32_t>(parameters.size()),
+                            .Reply = &m_Output};
+        BeginPdu(m_Output, kResponseHeaderSize);
+        executed = true;
+        stubs.Table[request.operation](&message);
+        EndResponse(m_Output, request.address, m_SentFragmentSize);
+        call.KeepNewContext();
+    });
+    if (status != RPC_S_OK)
+        MakeFault(m_Output, request.address, status, executed);
+}
+
+void Connection::ForgetRequest()
+{
+    m_Unfinished.reset();
+    m_Parameters.Clear();
+}
+
+void Connection::SendOutput()
+{
+    m_Peer.Send(m_Output.Bytes());
+    m_Output.Clear();
+}
+
+void Connection::Refuse(CallAddress call, RPC_STATUS status)
+{
+    MakeFault(m_Output, call, status, false);
+    SendOutput();
+    RpcRaiseException(status);
+}
+
+} // namespace kurpcs

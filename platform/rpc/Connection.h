@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/rpc/AssociationGroup.h"
+#include "platform/rpc/Interfaces.h"
+#include "platform/rpc/Pdu.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kurpcs {
+
+/// Where a connection's answers go.
+class Peer {
+public:
+    /// Sends all of the bytes, or raises a status.
+    virtual void Send(std::span<const std::uint8_t> bytes) = 0;
+
+protected:
+    ~Peer() = default;
+};
+
+/// The protocol of one connection, whatever carries its bytes. Calls run one at a time, on the thread that brings them.
+class Connection {
+public:
+    /// `port` is the endpoint's, which the answer to a bind names.
+    Connection(Peer& peer, std::uint16_t port);
+
+    /// Where the peer's next bytes go; never empty.
+    std::span<std::uint8_t> InputSpace() { return std::span(m_Input).subspan(m_InputSize); }
+
+    /// Serves every PDU that these bytes complete. False means that the connection must be closed.
+    bool Received(std::size_t count);
+
+    bool IsBound() const { return !m_Contexts.empty(); }
+    bool IsWithinRequest() const { return m_InputSize > 0 || m_Unfinished; }
+
+private:
+    struct Request {
+        CallAddress address;
+        std::uint16_t operation;
+        bool bigEndian;
+    };
+
+    void ServeInput();
+    void ServePdu(const PduHeader& header, NdrReader& body);
+
+    void ServeBind(const PduHeader& header, NdrReader& body);
+    void ServeAlterContext(const PduHeader& header, NdrReader& body);
+    void AnswerOffers(const PduHeader& header, NdrReader& body);
+    void AnswerOffer(NdrReader& body, NdrWriter& answer);
+
+    void ServeRequest(const PduHeader& header, NdrReader& body);
+    void MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters);
+    void ForgetRequest();
+
+    void SendOutput();
+
+    // Each tells the peer why, and raises the status that closes the connection.
+    [[noreturn]] void RefuseBind(const PduHeader& header, NakReason reason);
+    [[noreturn]] void Refuse(CallAddress call, RPC_STATUS status = RPC_S_PROTOCOL_ERROR);
+
+    Peer& m_Peer;
+    const std::uint16_t m_Port;
+    std::size_t m_FavouriteSlot;
+
+    std::vector<std::uint8_t> m_Input;
+    std::size_t m_InputSize = 0;
+    NdrBuffer m_Output;
+
+    std::shared_ptr<AssociationGroup> m_Group; // null until the bind
+    std::uint16_t m_SentFragmentSize = 0;
+    std::uint16_t m_ReceivedFragmentSize = 0;
+    std::map<std::uint16_t, std::shared_ptr<const Interface>> m_Contexts;
+
+    std::optional<Request> m_Unfinished; // its last fragment has not come
+    NdrBuffer m_Parameters;
+};
+
+} // namespace kurpcs
