@@ -49,7 +49,7 @@ constexpr RpcSyntax kNdrSyntax{{0x8a885d04, 0x1ceb, 0x11c9, {0x9f, 0xe8, 0x08, 0
 /// A binding handle. It stands for the call that is being served, and ends with it.
 using handle_t = void*;
 
-class NdrBuffer;
+class __attribute__((visibility("default"))) NdrBuffer;
 
 /// One call, as its stub gets it. All that it points to lasts until the stub returns.
 struct RPC_MESSAGE {
