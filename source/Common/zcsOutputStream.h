@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ku/qlb/Vector.h"
+#include "source/Common/zcsStreamInterfaces.h"
+
+/// Writes the binary stream format into a growing buffer. For one thread at a time.
+///
+/// When WriteString or WriteGuid runs out of memory it empties the buffer and answers E_OUTOFMEMORY. Every other write
+/// throws.
+class CzcsOutputStream final : public RefCounted<IzcsOutputStream> {
+public:
+    void Reserve(u32 size) { m_Bytes.reserve(size); }
+
+    /// Forgets the bytes and keeps their room.
+    void Clear() { m_Bytes.clear(); }
+
+    /// Valid until the next write.
+    const u8* Data() const { return m_Bytes.begin(); }
+    u32 Size() const { return m_Bytes.size(); }
+
+    /// Adds no reference.
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+
+    HRESULT WriteAttributeType(_zcsAttributeType type) override;
+    HRESULT WriteAttributeID(zcsAttributeID attribute) override;
+    HRESULT WriteI32(i32 value) override;
+    HRESULT WriteU32(u32 value) override;
+    HRESULT WriteF64(double value) override;
+    HRESULT WriteGuid(GUID value) override;
+    HRESULT WriteString(const WCHAR* text) override;
+    HRESULT WriteBlob(u32 size, const u8* data) override;
+    HRESULT WriteReference(_zcsReference reference) override;
+    HRESULT WriteI32Array(u32 count, const i32* elements) override;
+    HRESULT WriteU32Array(u32 count, const u32* elements) override;
+    HRESULT WriteF64Array(u32 count, const double* elements) override;
+    HRESULT WriteGuidArray(u32 count, const GUID* elements) override;
+    HRESULT WriteStringArray(u32 count, const WCHAR* const* elements) override;
+    HRESULT WriteReferenceArray(u32 count, const _zcsReference* elements) override;
+
+private:
+    template <typename Number>
+    HRESULT AppendNumbers(u32 count, const Number* numbers);
+
+    template <typename Number>
+    HRESULT WriteNumbers(u32 count, const Number* numbers);
+
+    template <typename Append>
+    HRESULT AppendOrEmpty(const char* signature, Append append);
+
+    ku::qlb::Vector<u8> m_Bytes;
+};

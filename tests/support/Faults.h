@@ -1,0 +1,58 @@
+// Injecting allocation failures, and seeing the lockdown that follows.
+#pragma once
+
+#include "ku/qlb/osdep/NamedEvent.h"
+#include "source/Common/zcsOutOfMemory.h"
+
+#include <symLib.h>
+#include <zcsCompanionHost.h>
+
+#include <atomic>
+#include <string>
+
+/// Fails one site, of either kind, for as long as this object lives.
+class InjectedFault {
+public:
+    /// The site is passed `skip` times first, and then fails once.
+    InjectedFault(const std::string& path, int number, int skip = 0)
+        : m_Site('"' + path + '"' + std::to_string(number)), m_Countdown(skip)
+    {
+        s_Armed = this;
+        symAdd(sysSymTbl, companion::kFaultHookSymbol, reinterpret_cast<void*>(&Hook));
+        zcsRefreshHook();
+    }
+
+    ~InjectedFault()
+    {
+        symRemove(sysSymTbl, companion::kFaultHookSymbol);
+        zcsRefreshHook();
+    }
+
+    bool Fired() const { return m_Countdown < 0; }
+
+private:
+    static int Hook(const char* text)
+    {
+        const std::string_view site = text;
+        if (!site.ends_with(s_Armed->m_Site) || s_Armed->m_Countdown-- != 0)
+            return 0;
+        if (!site.starts_with("TestHookNT"))
+            throw std::bad_alloc();
+        return 1;
+    }
+
+    static inline InjectedFault* s_Armed = nullptr;
+
+    const std::string m_Site;
+    std::atomic<int> m_Countdown;
+};
+
+/// Whether running out of memory has been reported. Also lifts the lockdown, as only a restart otherwise does.
+inline bool TakeLockdown()
+{
+    ku::qlb::osdep::NamedEvent reports(kLockdownEventName, /*manualReset=*/false, /*initialState=*/false);
+    bool lockedDown = false;
+    while (reports.tryWait())
+        lockedDown = true;
+    return lockedDown;
+}
