@@ -1,0 +1,131 @@
+"""Peers that stall, vanish or come in crowds."""
+
+import os
+import resource
+import socket
+import struct
+import time
+import unittest
+
+from served import ECHO, OPEN, PATIENCE, RUNDOWNS, ServedTest, words
+
+BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
+                     "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
+FIRST, LAST = 1, 2
+
+
+def request(operation, parameters=b"", flags=FIRST | LAST):
+    return struct.pack("<4BIII IHH", 5, 0, 0, flags, 0x10, 24 + len(parameters), 2, 0, 0, operation) + parameters
+
+
+def large_echo():
+    """A request whose reply is more than the buffers of a connection hold."""
+    return request(ECHO, words(256 * 65_000), FIRST) + 256 * request(ECHO, bytes(65_000), 0) + request(ECHO, b"", LAST)
+
+
+def receive(peer):
+    """The next PDU, which is small enough to come in one piece. Empty if the server has closed the connection."""
+    try:
+        return peer.recv(4096)
+    except ConnectionError:
+        return b""
+
+
+def exchange(peer, pdu):
+    try:
+        peer.sendall(pdu)
+    except ConnectionError:
+        return b""
+    return receive(peer)
+
+
+def rundowns(peer):
+    return struct.unpack("<I", exchange(peer, request(RUNDOWNS))[24:])[0]
+
+
+class BadPeers(ServedTest):
+    def connect(self):
+        peer = socket.create_connection(("127.0.0.1", self.ports[0]), PATIENCE)
+        self.addCleanup(peer.close)
+        return peer
+
+    def bind(self, with_handle=False):
+        peer = self.connect()
+        self.assertTrue(exchange(peer, BIND))
+        if with_handle:
+            self.assertTrue(exchange(peer, request(OPEN, words(1, 0))))
+        return peer
+
+    def descriptors(self):
+        return [int(name) for name in os.listdir(f"/proc/{self.server.pid}/fd")]
+
+    def test_stalled_peers_are_dropped_and_an_idle_one_stays(self):
+        self.serve(stall_milliseconds=3000)
+        idle = self.bind()
+        silent, rejected = self.connect(), self.connect()
+        self.assertTrue(exchange(rejected, BIND.replace(b"\x09\x0a", b"\0\0")))
+        for stall in (request(ECHO)[:9], request(ECHO, words(0))[:-1], request(ECHO, flags=FIRST), large_echo()):
+            self.bind(with_handle=True).sendall(stall)
+
+        self.assertEqual(receive(silent), b"")
+        self.assertEqual(receive(rejected), b"")
+
+        # Meanwhile the idle peer passes a second time-out.
+        trickling = self.connect()
+        trickling.sendall(BIND[:8] + b"\xff\xff" + BIND[10:])
+        with self.assertRaises(ConnectionError):
+            for _ in range(10 * PATIENCE):
+                trickling.sendall(b"\0")
+                time.sleep(0.1)
+        self.wait_until(lambda: rundowns(idle) == 4)
+
+    def test_peer_that_goes_during_its_reply_raises_no_signal(self):
+        self.serve()
+        with self.bind(with_handle=True) as peer:
+            peer.sendall(large_echo())
+        watcher = self.bind()
+        self.wait_until(lambda: rundowns(watcher) == 1)
+
+    def test_more_than_a_thousand_connections_are_served_and_leave_nothing_behind(self):
+        self.serve()
+        watcher = self.bind()
+        before = len(self.descriptors())
+        peers = [self.bind(with_handle=True) for _ in range(1050)]
+        self.assertGreater(max(self.descriptors()), 1024)
+        for peer in peers:
+            self.assertEqual(rundowns(peer), 0)
+
+        for peer in peers:
+            peer.close()
+        self.wait_until(lambda: len(self.descriptors()) == before)
+        self.assertEqual(rundowns(watcher), len(peers))
+
+    def test_newcomers_are_turned_away_while_descriptors_are_short(self):
+        self.serve()
+        resident = self.bind()
+        limits = resource.prlimit(self.server.pid, resource.RLIMIT_NOFILE)
+        lowest_free = min(set(range(1024)) - set(self.descriptors()))
+        resource.prlimit(self.server.pid, resource.RLIMIT_NOFILE, (lowest_free, limits[1]))
+        for _ in range(3):
+            self.assertEqual(exchange(self.connect(), BIND), b"")
+        self.assertEqual(rundowns(resident), 0)
+
+        resource.prlimit(self.server.pid, resource.RLIMIT_NOFILE, limits)
+        self.assertEqual(rundowns(self.bind()), 0)
+
+    def test_quiet_peer_is_probed_within_a_minute(self):
+        self.serve()
+        local = f":{self.ports[0]:04X}"
+        remote = f":{self.bind().getsockname()[1]:04X}"
+
+        def probe_is_due():
+            with open("/proc/net/tcp") as table:
+                rows = [line.split() for line in table]
+            timers = [row[5].split(":") for row in rows if row[1].endswith(local) and row[2].endswith(remote)]
+            return any(kind == "02" and int(ticks, 16) <= 60 * os.sysconf("SC_CLK_TCK") for kind, ticks in timers)
+
+        self.wait_until(probe_is_due)
+
+
+if __name__ == "__main__":
+    unittest.main()
