@@ -47,8 +47,8 @@ std::shared_ptr<AssociationGroup> AssociationGroup::Join(std::uint32_t id)
 
 AssociationGroup::~AssociationGroup()
 {
-    for (auto newest = m_Handles.rbegin(); newest != m_Handles.rend(); ++newest)
-        RunDown(newest->second);
+    for (auto& [serial, handle] : m_Handles)
+        RunDown(handle);
 
     auto& table = vxhost::Immortal<GroupTable>();
     const std::scoped_lock guard(table.lock);

@@ -48,8 +48,8 @@ private:
     std::condition_variable m_Released;
     std::uint32_t m_LastSerial = 0; // guarded by m_Lock
 
-    /// By serial number, which is the first word of a handle's UUID. The other 96 bits are random.
-    std::map<std::uint32_t, ContextHandle> m_Handles; // guarded by m_Lock
+    /// Newest first, by the serial number that is the first word of a handle's UUID. The other 96 bits are random.
+    std::map<std::uint32_t, ContextHandle, std::greater<>> m_Handles; // guarded by m_Lock
 };
 
 } // namespace kurpcs

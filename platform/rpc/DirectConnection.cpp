@@ -16,7 +16,7 @@ struct RecordingPeer final : kurpcs::Peer {
 
 } // namespace
 
-struct __attribute__((visibility("hidden"))) DirectConnection::State {
+struct DirectConnection::State {
     RecordingPeer peer;
     std::optional<kurpcs::Connection> connection{std::in_place, peer, 0};
 };
