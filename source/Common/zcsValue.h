@@ -18,7 +18,7 @@ u32 zcsGetValueSize(const _zcsValue* value);
 
 ///     value := AttributeType, the primitive of that type
 ///
-/// Loading expects an empty value, which must be cleared after a failure as well.
+/// Loading expects an empty value, and after a failure leaves it without a payload.
 HRESULT zcsLoadValue(IzcsInputStream* stream, _zcsValue* value);
 HRESULT zcsSaveValue(IzcsOutputStream* stream, const _zcsValue* value);
 
