@@ -204,7 +204,13 @@ struct Storer {
 HRESULT FetchPayload(IzcsObject* object, zcsAttributeID attribute, std::span<const TypeSite> sites, _zcsValue* value)
 {
     const Fetcher fetcher{object, attribute, {sites, value->type}};
-    return FillPayload(value, [&](const auto& row, auto& payload) { return fetcher.Fetch(row.get, payload); });
+    HRESULT result = S_OK;
+    FillPayload(value, [&](const auto& row, auto& payload) {
+        result = fetcher.Fetch(row.get, payload);
+        // A store may call a reference that is not set a failure. The value holds GUID_NULL all the same.
+        return value->type == zcsReferenceType ? S_OK : result;
+    });
+    return result;
 }
 
 HRESULT zcsGetAttributeType(IzcsObject* object, zcsAttributeID attribute, u32* type)
