@@ -22,6 +22,22 @@ constexpr u32 kLeastEncodedSize = kIsString<Element> ? sizeof(u32) : sizeof(Elem
 template <typename Element>
 constexpr bool kHasNullArray = std::is_same_v<Element, GUID> || std::is_same_v<Element, _zcsReference>;
 
+/// Makes a reader of a whole block from a reader of one element. After a failure the elements own nothing.
+template <typename ReadElement>
+auto OneByOne(ReadElement readElement)
+{
+    return [readElement]<typename Element>(Element* block, u32 count) {
+        for (u32 i = 0; i < count; ++i) {
+            if (const HRESULT result = readElement(&block[i]); FAILED(result)) {
+                if constexpr (kIsString<Element>)
+                    std::for_each_n(block, i, zcsFree);
+                return result;
+            }
+        }
+        return S_OK;
+    };
+}
+
 } // namespace
 
 void CzcsInputStream::SetBuffer(u32 size, const u8* data)
@@ -52,9 +68,9 @@ HRESULT CzcsInputStream::ReadNumber(Number* value)
     return S_OK;
 }
 
-template <typename Element, typename ReadElement>
+template <typename Element, typename ReadElements>
 HRESULT CzcsInputStream::ReadArray(const char* signature, const AllocationSite* site, u32* count, Element** elements,
-                                   ReadElement readElement)
+                                   ReadElements readElements)
 {
     *elements = nullptr;
     ZCS_RETURN_IF_FAILED(ReadU32(count));
@@ -67,13 +83,7 @@ HRESULT CzcsInputStream::ReadArray(const char* signature, const AllocationSite* 
         if (site)
             site->Check();
         AllocPtr<Element> block = zcsAllocOrThrow<Element>(*count);
-        for (u32 i = 0; i < *count; ++i) {
-            if (const HRESULT result = readElement(&block[i]); FAILED(result)) {
-                if constexpr (kIsString<Element>)
-                    std::for_each_n(block.Get(), i, zcsFree);
-                return result;
-            }
-        }
+        ZCS_RETURN_IF_FAILED(readElements(block.Get(), *count));
         *elements = block.Detach();
         return S_OK;
     });
@@ -82,7 +92,12 @@ HRESULT CzcsInputStream::ReadArray(const char* signature, const AllocationSite* 
 template <typename Number>
 HRESULT CzcsInputStream::ReadNumbers(const char* signature, u32* count, Number** elements)
 {
-    return ReadArray(signature, nullptr, count, elements, [&](Number* number) { return ReadNumber(number); });
+    return ReadArray(signature, nullptr, count, elements, [&](Number* block, u32 size) {
+        const u8* bytes = Take(size * sizeof(Number));
+        for (u32 i = 0; i < size; ++i)
+            block[i] = LoadLittleEndian<Number>(bytes + i * sizeof(Number));
+        return S_OK;
+    });
 }
 
 HRESULT CzcsInputStream::ReadAttributeType(_zcsAttributeType* type)
@@ -168,23 +183,23 @@ HRESULT CzcsInputStream::ReadF64Array(u32* count, double** elements)
 HRESULT CzcsInputStream::ReadGuidArray(u32* count, GUID** elements)
 {
     return ReadArray("virtual HRESULT CzcsInputStream::ReadGuidArray(u32*, GUID**)", &kGuidArraySite, count, elements,
-                     [&](GUID* guid) { return ReadGuid(guid); });
+                     OneByOne([&](GUID* guid) { return ReadGuid(guid); }));
 }
 
 HRESULT CzcsInputStream::ReadStringArray(u32* count, WCHAR*** elements)
 {
     return ReadArray("virtual HRESULT CzcsInputStream::ReadStringArray(u32*, wchar_t***)", &kStringArraySite, count,
-                     elements, [&](WCHAR** text) { return ReadString(text); });
+                     elements, OneByOne([&](WCHAR** text) { return ReadString(text); }));
 }
 
 HRESULT CzcsInputStream::ReadReferenceArray(u32* count, _zcsReference** elements)
 {
     return ReadArray("virtual HRESULT CzcsInputStream::ReadReferenceArray(u32*, zcsReference**)", &kReferenceArraySite,
-                     count, elements, [&](_zcsReference* reference) {
+                     count, elements, OneByOne([&](_zcsReference* reference) {
                          ZCS_RETURN_IF_FAILED(ReadGuid(&reference->id));
                          ZCS_RETURN_IF_FAILED(ReadGuid(&reference->secondID));
                          ZCS_RETURN_IF_FAILED(ReadI32(&reference->flag));
                          reference->flag = reference->flag ? -1 : 0;
                          return S_OK;
-                     });
+                     }));
 }

@@ -36,9 +36,9 @@ private:
     template <typename Number>
     HRESULT ReadNumber(Number* value);
 
-    template <typename Element, typename ReadElement>
+    template <typename Element, typename ReadElements>
     HRESULT ReadArray(const char* signature, const AllocationSite* site, u32* count, Element** elements,
-                      ReadElement readElement);
+                      ReadElements readElements);
 
     template <typename Number>
     HRESULT ReadNumbers(const char* signature, u32* count, Number** elements);
