@@ -136,6 +136,7 @@ struct IzcsQuery : IUnknown {
 struct IzcsQuery2 : IzcsQuery {
     static constexpr GUID kIID = zcsGuid("{6A1E9879-A1D7-461A-8B9C-50E4E43CFB87}");
 
+    // NOLINTNEXTLINE(bugprone-virtual-near-miss): a slot of its own, not an override
     virtual HRESULT AddStringCondition2(zcsAttributeID attribute, const WCHAR* value) = 0;
 };
 
