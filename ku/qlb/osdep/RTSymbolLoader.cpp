@@ -21,7 +21,7 @@ const struct SingletonInitializer {
 
 const RTSymbolLoader& RTSymbolLoader::instance()
 {
-    static const RTSymbolLoader loaderInstance;
+    static RTSymbolLoader loaderInstance;
     return loaderInstance;
 }
 
