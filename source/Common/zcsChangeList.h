@@ -70,7 +70,7 @@ public:
 
     HRESULT RemoveModifyObjectChange(IzcsObject* object) override;
 
-    /// Load, for a list that lies `depth` levels below the outermost.
+    /// Load, for a list that lies `depth` levels below the outermost. It takes no lock: nobody else knows the list yet.
     HRESULT LoadAtDepth(IzcsInputStream* stream, u32 depth);
 
     // As a target, the list drops whatever the changes applied to it override. The caller holds the lock.

@@ -91,12 +91,12 @@ HRESULT CzcsChangeList::Save(IzcsOutputStream* stream)
 
 HRESULT CzcsChangeList::Load(IzcsInputStream* stream)
 {
+    const std::scoped_lock guard(m_Lock);
     return LoadAtDepth(stream, 0);
 }
 
 HRESULT CzcsChangeList::LoadAtDepth(IzcsInputStream* stream, u32 depth)
 {
-    const std::scoped_lock guard(m_Lock);
     ZCS_RETURN_IF_FAILED(LoadHeader(stream));
     ZCS_RETURN_IF_FAILED(LoadChanges(m_Added, stream));
     ZCS_RETURN_IF_FAILED(LoadChanges(m_AddedChildren, stream));
