@@ -157,7 +157,9 @@ TEST_F(SavedChanges, ListsNestAtMost64Deep)
 
     const List list = NewList();
     EXPECT_EQ(Load(list, bytes), S_OK);
+#ifndef __SANITIZE_THREAD__ // it cannot follow a thread that holds 64 locks
     EXPECT_EQ(Saved(list), bytes);
+#endif
     EXPECT_EQ(Load(NewList(), ListNesting(bytes)), E_FAIL);
 }
 
