@@ -153,9 +153,9 @@ RPC_STATUS RpcMgmtWaitServerListen()
     return RPC_S_OK;
 }
 
-bool rpchost::SetListenAddress(const std::string& address)
+bool RpcHostSetListenAddress(const char* address)
 {
-    return WithServer([&](Server& server) { return inet_pton(AF_INET, address.c_str(), &server.address) == 1; });
+    return WithServer([&](Server& server) { return inet_pton(AF_INET, address, &server.address) == 1; });
 }
 
 std::vector<std::uint16_t> rpchost::OpenPorts()

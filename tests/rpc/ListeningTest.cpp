@@ -61,7 +61,7 @@ TEST_F(RpcListening, EachCallReportsItsStatus)
     const std::string port = std::to_string(rpchost::OpenPorts().at(0));
     EXPECT_EQ(Use(port), RPC_S_DUPLICATE_ENDPOINT);
     EXPECT_EQ(rpchost::LastEndpointError(), "127.0.0.1:" + port + ": Address already in use");
-    EXPECT_FALSE(rpchost::SetListenAddress("localhost"));
+    EXPECT_FALSE(RpcHostSetListenAddress("localhost"));
 
     RPC_BINDING_VECTOR* bindings = nullptr;
     ASSERT_EQ(RpcServerInqBindings(&bindings), RPC_S_OK);
@@ -75,7 +75,7 @@ TEST_F(RpcListening, EachCallReportsItsStatus)
 
 TEST_F(RpcListening, StopClosesEndpointsThatWereNeverServed)
 {
-    ASSERT_TRUE(rpchost::SetListenAddress("127.0.73.10"));
+    ASSERT_TRUE(RpcHostSetListenAddress("127.0.73.10"));
     ASSERT_EQ(Use("0"), RPC_S_OK);
     const std::uint16_t port = rpchost::OpenPorts().at(0);
     EXPECT_TRUE(Connect(port, "127.0.73.10").IsOpen());
@@ -85,7 +85,7 @@ TEST_F(RpcListening, StopClosesEndpointsThatWereNeverServed)
 
 TEST_F(RpcListening, WaitOutlastsCallsAndRundownsAndThePortIsFreeAtOnce)
 {
-    ASSERT_TRUE(rpchost::SetListenAddress(kOwnAddress));
+    ASSERT_TRUE(RpcHostSetListenAddress(kOwnAddress));
     ASSERT_EQ(Use("0"), RPC_S_OK);
     const std::uint16_t port = rpchost::OpenPorts().at(0);
     auto listening = std::async(std::launch::async, RpcServerListen, 1, 10, 0);

@@ -10,10 +10,11 @@
 
 #pragma GCC visibility push(default)
 
-namespace rpchost {
+/// Where endpoints opened from now on listen; 127.0.0.1 at first. False if it is not a dotted IPv4 address. The host
+/// finds it by name.
+extern "C" bool RpcHostSetListenAddress(const char* address);
 
-/// Where endpoints opened from now on listen; 127.0.0.1 at first. False if it is not a dotted IPv4 address.
-bool SetListenAddress(const std::string& address);
+namespace rpchost {
 
 /// How long a peer may take to bind, pause within a request, or leave its reply unread; 30 s at first. It holds for
 /// connections made from now on.
