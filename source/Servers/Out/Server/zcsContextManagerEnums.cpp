@@ -1,0 +1,58 @@
+// The registry of live enumerators. A handle is used as an address only after it has been found here.
+
+#include "source/Servers/Out/Server/zcsContextManager.h"
+
+HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identity, bool objects, bool ids,
+                                                 u32 querySize, const u8* query, void** handle)
+{
+    *handle = HandleOf(kFailedHandle);
+    return CatchOutOfMemory(
+        "HRESULT CzcsRpcContextManager::CreateEnumContext(void*, u32, bool, bool, u32, unsigned char*, void**)", [&] {
+            CzcsRpcContext::Loan context;
+            ZCS_RETURN_IF_FAILED(LookupServerContext(CookieOf(serverHandle), context));
+
+            std::unique_ptr<CzcsRpcEnum> enumerator;
+            ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
+            AddEnumContext(std::move(enumerator), handle);
+            return S_OK;
+        });
+}
+
+HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum& original, void** handle)
+{
+    return CatchOutOfMemory("HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum&, void**)", [&] {
+        std::unique_ptr<CzcsRpcEnum> clone;
+        ZCS_RETURN_IF_FAILED(original.Clone(clone));
+        AddEnumContext(std::move(clone), handle);
+        return S_OK;
+    });
+}
+
+void CzcsRpcContextManager::AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, void** handle)
+{
+    static constexpr GrowthSite kRegistrySite{kFile, 487};
+
+    void* const address = enumerator.get();
+    const std::scoped_lock guard(m_EnumLock);
+    kRegistrySite.Pass();
+    m_Enums.try_emplace(address, std::move(enumerator));
+    *handle = address;
+}
+
+HRESULT CzcsRpcContextManager::DestroyEnumContext(void* handle)
+{
+    decltype(m_Enums)::node_type entry; // destroyed after the guard, because that calls the store
+    const std::scoped_lock guard(m_EnumLock);
+    entry = m_Enums.extract(handle);
+    return entry ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CzcsRpcContextManager::LookupEnumContext(void* handle, std::shared_ptr<CzcsRpcEnum>& enumerator)
+{
+    const std::scoped_lock guard(m_EnumLock);
+    const auto found = m_Enums.find(handle);
+    if (found == m_Enums.end())
+        return ZCS_E_NO_CONNECTION;
+    enumerator = found->second;
+    return S_OK;
+}

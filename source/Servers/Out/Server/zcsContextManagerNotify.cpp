@@ -1,0 +1,55 @@
+// Carrying one client's changes to the others.
+
+#include "source/Servers/Out/Server/zcsContextManager.h"
+
+#include "source/Servers/Out/Server/zcsRpcSingletonServer.h"
+
+HRESULT CzcsRpcContextManager::NotifyChanges(const ku::qlb::String& clientName, u32 size, const u8* data,
+                                             BOOL excludeOriginator)
+{
+    static constexpr AllocationSite kQueueSite{kFile, 531};
+
+    return CatchOutOfMemory(
+        "HRESULT CzcsRpcContextManager::NotifyChanges(const ku::qlb::String&, u32, const unsigned char*, BOOL)", [&] {
+            {
+                const std::scoped_lock guard(m_QueueLock);
+                if (!m_NotifierQueue)
+                    m_NotifierQueue = kQueueSite.New<CzcsRpcNotifierQueue>(*this);
+            }
+            return m_NotifierQueue->QueueNotification(clientName, size, data, excludeOriginator != 0);
+        });
+}
+
+HRESULT CzcsRpcContextManager::QueueRemoveObjectID(zcsID id)
+{
+    static constexpr GrowthSite kRemovedSite{kFile, 736};
+
+    return CatchOutOfMemory("HRESULT CzcsRpcContextManager::QueueRemoveObjectID(zcsID)", [&] {
+        const std::scoped_lock guard(m_RemovedLock);
+        const auto place = m_RemovedIDs.lower_bound(id);
+        if (place == m_RemovedIDs.end() || *place != id) {
+            kRemovedSite.Pass();
+            m_RemovedIDs.insert(place, id);
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification)
+{
+    const CzcsActivationGuard activation;
+
+    // Taken out of the lock, which every commit needs, so that no commit waits for a slow listener.
+    std::set<zcsID> removed;
+    {
+        const std::scoped_lock guard(m_RemovedLock);
+        removed.swap(m_RemovedIDs);
+    }
+
+    for (const auto& [cookie, context] : m_Contexts) {
+        context->ForgetObjects(removed);
+        if (!notification.excludeOriginator || context->GetClientName().compareCase(notification.clientName) != 0)
+            context->GetClientNotifier().Notify(notification.data.size(), notification.data.begin());
+    }
+    return S_OK;
+}

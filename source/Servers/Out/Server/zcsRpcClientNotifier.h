@@ -1,0 +1,84 @@
+// The notification channel, over which changes are pushed to the clients. Numbers are little-endian.
+//
+//     client to server, once := U32 n, n UTF-16 units of the client's name, one more unit       n is at most 38
+//     server to client       := (U32 length, saved change list)*
+#pragma once
+
+#include "ku/qlb/Mutex.h"
+#include "ku/qlb/String.h"
+#include "source/Common/zcsTypes.h"
+#include "source/Servers/Out/Server/zcsSocket.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+/// The units in a client's name, the terminator included.
+constexpr u32 kClientNameCapacity = 39;
+
+/// One client's end of the channel.
+class CzcsRemSocketClientNotifier {
+public:
+    ~CzcsRemSocketClientNotifier();
+
+    /// From now on a connection that registers under this name comes here. `localOnly` matters only when the channel
+    /// does not exist yet, and keeps it from listening.
+    HRESULT Initialize(const WCHAR* clientName, bool localOnly);
+
+    /// Sends one notification, if there is a connection. A send that fails or stalls closes it, and gives E_FAIL.
+    /// For one thread at a time.
+    HRESULT Notify(u32 size, const u8* data);
+
+    /// Tells this client that another has gone, for which the protocol has no message.
+    HRESULT OnClientClosing() { return S_OK; }
+
+private:
+    friend class CzcsRemSocketClientNotifierManager;
+
+    void Attach(CzcsSocket connection);
+    std::shared_ptr<CzcsSocket> Connection();
+
+    ku::qlb::NarrowString m_ClientName;
+    bool m_Registered = false;
+
+    // Shared with a running send, so that a connection replaced meanwhile stays open until the frame is whole.
+    ku::qlb::Mutex m_SocketLock;
+    std::shared_ptr<CzcsSocket> m_Socket; // guarded by m_SocketLock
+};
+
+/// Listens on the notification port, and hands each connection to the notifier whose name it announces.
+class CzcsRemSocketClientNotifierManager {
+public:
+    /// Creates the one manager unless it exists. It listens only when the remote-access setting is exactly 1.
+    static void Initialize(bool localOnly);
+
+    /// No notifier may be initialised or destroyed meanwhile.
+    static void Finalize();
+
+    static CzcsRemSocketClientNotifierManager* GetManager() { return m_Manager; }
+
+    explicit CzcsRemSocketClientNotifierManager(bool localOnly);
+    ~CzcsRemSocketClientNotifierManager();
+
+    /// The name alone decides: a later notifier replaces an earlier one, and either of them unregisters it.
+    void RegisterNotifier(CzcsRemSocketClientNotifier* notifier);
+    void UnregisterNotifier(CzcsRemSocketClientNotifier* notifier);
+
+private:
+    class XAcceptThread;
+    class XRegistration;
+
+    bool Listen();
+    static DWORD WaitForAccept(void* manager);
+    void AcceptRegistrations();
+    void Bind(XRegistration& registration);
+
+    static std::atomic<CzcsRemSocketClientNotifierManager*> m_Manager; // written under m_ManagerGuard
+    static ku::qlb::Mutex m_ManagerGuard;
+
+    ku::qlb::Mutex m_MapLock;
+    std::map<ku::qlb::NarrowString, CzcsRemSocketClientNotifier*> m_Notifiers; // guarded by m_MapLock
+    CzcsSocket m_Listener;
+    std::atomic<bool> m_Running = true;
+    std::unique_ptr<XAcceptThread> m_AcceptThread;
+};

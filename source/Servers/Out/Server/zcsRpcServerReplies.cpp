@@ -1,0 +1,151 @@
+// Writing objects into replies, and remembering which of them the client holds.
+
+#include "source/Servers/Out/Server/zcsRpcServer.h"
+
+namespace {
+
+HRESULT SavePersistedForm(IzcsObject* object, CzcsOutputStream& stream)
+{
+    RefPtr<IzcsPersistStream> persist;
+    ZCS_RETURN_IF_FAILED(Query(object, persist));
+    return persist->Save(&stream);
+}
+
+} // namespace
+
+CzcsRpcContext::XFirstSends::~XFirstSends()
+{
+    for (const zcsID& id : m_IDs) {
+        const std::scoped_lock guard(m_Context.m_SentLock);
+        m_Context.m_SentObjects.erase(id);
+    }
+}
+
+HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject* object, CzcsOutputStream& stream, BOOL consultSent,
+                                                XFirstSends& firstSends)
+{
+    if (!object)
+        return S_OK;
+
+    return CatchOutOfMemory("HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject*, CzcsOutputStream&, BOOL)",
+                            [&] {
+                                // Held across the save, so that a change made meanwhile is forgotten only after the old
+                                // state was recorded.
+                                const std::scoped_lock guard(m_SentLock);
+                                zcsID id;
+                                ZCS_RETURN_IF_FAILED(object->GetID(&id));
+
+                                const bool held = m_SentObjects.contains(id);
+                                if (held && consultSent) {
+                                    ZCS_RETURN_IF_FAILED(stream.WriteGuid(id));
+                                    return S_FALSE;
+                                }
+
+                                ZCS_RETURN_IF_FAILED(SavePersistedForm(object, stream));
+                                if (!held) {
+                                    firstSends.Add(id);
+                                    m_SentObjects.insert(id);
+                                }
+                                return S_OK;
+                            });
+}
+
+HRESULT CzcsRpcContext::SerializeObjectToBuffer(IzcsObject* object, u8** buffer, u32* size)
+{
+    static constexpr AllocationSite kReplySite{kFile, 1484};
+
+    return CatchOutOfMemory("HRESULT CzcsRpcContext::SerializeObjectToBuffer(IzcsObject*, unsigned char**, u32*)", [&] {
+        XFirstSends firstSends(*this);
+        CzcsOutputStream stream;
+        stream.Reserve(kReplyReserve);
+        ZCS_RETURN_IF_FAILED(SerializeObjectToStream(object, stream, /*consultSent=*/FALSE, firstSends));
+
+        CopyToReply(stream, kReplySite, buffer, size);
+        firstSends.Keep();
+        return S_OK;
+    });
+}
+
+HRESULT CzcsRpcContext::SerializeObjectsToBuffer(u32 count, IzcsObject** objects, u8** buffer, u32* size)
+{
+    static constexpr GrowthSite kEntrySite{kFile, 1421};
+    static constexpr AllocationSite kReplySite{kFile, 1434};
+
+    *buffer = nullptr;
+    *size = 0;
+    return CatchOutOfMemory(
+        "HRESULT CzcsRpcContext::SerializeObjectsToBuffer(u32, IzcsObject**, unsigned char**, u32*)", [&] {
+            XFirstSends firstSends(*this);
+            CzcsObjectTable table;
+            for (IzcsObject* object : std::span(objects, count)) {
+                const HRESULT form = SerializeObjectToStream(object, table.Objects(), /*consultSent=*/TRUE, firstSends);
+                ZCS_RETURN_IF_FAILED(form);
+                kEntrySite.Pass();
+                table.EndEntry(/*guidOnly=*/form == S_FALSE);
+            }
+
+            if (table.HasBytes())
+                table.CopyToReply(kReplySite, buffer, size);
+            firstSends.Keep();
+            return S_OK;
+        });
+}
+
+HRESULT CzcsRpcContext::SerializeEnumToBuffer(IzcsEnumObject* objects, u32* count, u8** buffer, u32* size)
+{
+    static constexpr GrowthSite kEntrySite{kFile, 1342};
+    static constexpr AllocationSite kReplySite{kFile, 1361};
+
+    return CatchOutOfMemory(
+        "HRESULT CzcsRpcContext::SerializeEnumToBuffer(IzcsEnumObject*, u32*, unsigned char**, u32*)", [&] {
+            XFirstSends firstSends(*this);
+            CzcsObjectTable table;
+            table.Objects().Reserve(kReplyReserve);
+
+            RefPtr<IzcsObject> object;
+            u32 fetched = 0;
+            HRESULT next;
+            while ((next = objects->Next(1, object.Out(), &fetched)) == S_OK) {
+                const HRESULT form =
+                    SerializeObjectToStream(object.Get(), table.Objects(), /*consultSent=*/TRUE, firstSends);
+                ZCS_RETURN_IF_FAILED(form);
+                kEntrySite.Pass();
+                table.EndEntry(/*guidOnly=*/form == S_FALSE);
+            }
+            if (FAILED(next) || !table.HasBytes())
+                return next;
+
+            table.CopyToReply(kReplySite, buffer, size);
+            *count = table.Count();
+            firstSends.Keep();
+            return S_OK;
+        });
+}
+
+HRESULT CzcsRpcContext::SerializeClassToStream(IzcsObject* classObject, CzcsOutputStream& stream)
+{
+    return SavePersistedForm(classObject, stream);
+}
+
+HRESULT CzcsRpcContext::SerializeChangesToStream(IzcsChangeList* changes, CzcsOutputStream& stream)
+{
+    stream.Reserve(kReplyReserve);
+    return changes->Save(&stream);
+}
+
+HRESULT CzcsRpcContext::ForgetObjects(const std::set<zcsID>& ids)
+{
+    const std::scoped_lock guard(m_SentLock);
+    for (const zcsID& id : ids)
+        m_SentObjects.erase(id);
+    return S_OK;
+}
+
+HRESULT CzcsRpcContext::ForgetObject(zcsID id)
+{
+    {
+        const std::scoped_lock guard(m_SentLock);
+        m_SentObjects.erase(id);
+    }
+    return m_Manager->QueueRemoveObjectID(id) == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
+}
