@@ -1,0 +1,77 @@
+#include "platform/host/Root.h"
+
+#include "ku/qlb/Exception.h"
+
+#include <vxHost.h>
+#include <zcsCompanion.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <fstream>
+
+namespace host {
+
+namespace {
+
+/// One line: the GUID's text.
+std::filesystem::path IdentityFile()
+{
+    return vxhost::HostPath("/c/ku-rt/system/zcssvr.id");
+}
+
+Descriptor OpenFolder(const std::filesystem::path& folder)
+{
+    const std::string what = "cannot open " + folder.string();
+    return {open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), what};
+}
+
+void WriteDurably(const std::filesystem::path& path, const std::string& contents)
+{
+    const std::string what = "cannot write " + path.string();
+    const std::string draft = path.string() + ".new";
+    const Descriptor file(open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), what);
+    Require(write(file.Get(), contents.data(), contents.size()) == std::ssize(contents), what);
+    Require(fsync(file.Get()) == 0, what);
+    Require(rename(draft.c_str(), path.c_str()) == 0, what);
+    Require(fsync(OpenFolder(path.parent_path()).Get()) == 0, what);
+}
+
+} // namespace
+
+Descriptor LockRoot(const std::filesystem::path& root)
+{
+    Descriptor folder = OpenFolder(root);
+    if (flock(folder.Get(), LOCK_EX | LOCK_NB) == 0)
+        return folder;
+    if (errno == EWOULDBLOCK)
+        throw std::runtime_error("another zcshost is serving " + root.string());
+    throw std::system_error(errno, std::generic_category(), "cannot lock " + root.string());
+}
+
+std::optional<GUID> ReadIdentity()
+try {
+    if (!std::filesystem::exists(IdentityFile()))
+        return std::nullopt;
+
+    std::string text;
+    std::ifstream(IdentityFile()) >> text;
+    GUID identity;
+    ku::qlb::StringToGuid(&identity, ku::qlb::String(text.c_str()));
+    return identity;
+} catch (const ku::qlb::exception::BadGuidString&) {
+    throw std::runtime_error("cannot read the server's identity from " + IdentityFile().string());
+}
+
+GUID CreateIdentity()
+{
+    GUID identity;
+    Require(zcsCreateGuid(&identity) >= 0, "cannot make the server's identity");
+
+    ku::qlb::String text;
+    ku::qlb::GuidToString(identity, text);
+    WriteDurably(IdentityFile(), std::string(ku::qlb::NarrowString(text).view()) + "\n");
+    return identity;
+}
+
+} // namespace host
