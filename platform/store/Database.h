@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/store/ObjectTable.h"
+
+#include <filesystem>
+
+namespace zcsin {
+
+/// By the folded name of the group.
+using ChangeNumbers = std::map<std::u16string, u32>;
+
+/// What outlives the process.
+struct Contents {
+    ObjectTable objects;
+    NeoID lastNumber = 0; ///< the highest that an object ever had
+    ChangeNumbers changeNumbers;
+};
+
+/// Where the store's contents are written through to. Any thread may call. A write is on disk when it returns; one
+/// that fails throws a Fault and leaves no trace.
+class Database {
+public:
+    virtual ~Database() = default;
+
+    virtual void Write(const std::vector<Revision>& revisions) = 0;
+    virtual void WriteChangeNumber(const std::u16string& group, u32 number) = 0;
+};
+
+/// Creates the file if there is none, and reads it into the empty `contents`. After a Fault every file is as it was.
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& file, const Dictionaries& dictionaries,
+                                       Contents& contents);
+
+} // namespace zcsin

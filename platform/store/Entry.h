@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/store/Dictionaries.h"
+#include "platform/store/Value.h"
+
+#include <algorithm>
+
+namespace zcsin {
+
+struct Field {
+    zcsAttributeID attribute;
+    Value value;
+};
+
+/// An object's set attributes, ascending.
+using State = std::vector<Field>;
+
+/// A commit replaces a state and never changes one, so whoever holds it needs no lock.
+using SharedState = std::shared_ptr<const State>;
+
+/// Empty when the attribute is not set.
+inline Value FindValue(const State& state, zcsAttributeID attribute)
+{
+    const auto found = std::ranges::lower_bound(state, attribute, {}, &Field::attribute);
+    return found != state.end() && found->attribute == attribute ? found->value : nullptr;
+}
+
+/// One object, from its addition until the last handle to it goes.
+struct Entry {
+    Entry(const zcsID& objectID, const Class& itsClass, NeoID itsNumber)
+        : id(objectID), objectClass(itsClass), number(itsNumber)
+    {}
+
+    const zcsID id;
+    const Class& objectClass;
+    const NeoID number;
+    SharedState state = std::make_shared<State>(); // guarded by the lock of the ObjectTable
+};
+
+using SharedEntry = std::shared_ptr<Entry>;
+
+/// An object as it is at one moment.
+struct Version {
+    SharedEntry entry;
+    SharedState state;
+};
+
+/// What a commit does to one object.
+struct Revision {
+    enum Kind { kAdded, kModified, kRemoved };
+
+    Kind kind;
+    SharedEntry entry;
+    SharedState state; ///< empty for a removal
+};
+
+} // namespace zcsin

@@ -1,0 +1,22 @@
+// For a machine without SQLite: nothing survives a restart.
+
+#include "platform/store/Database.h"
+
+namespace zcsin {
+
+namespace {
+
+class NoDatabase final : public Database {
+public:
+    void Write(const std::vector<Revision>&) override {}
+    void WriteChangeNumber(const std::u16string&, u32) override {}
+};
+
+} // namespace
+
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path&, const Dictionaries&, Contents&)
+{
+    return std::make_unique<NoDatabase>();
+}
+
+} // namespace zcsin

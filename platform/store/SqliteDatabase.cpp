@@ -1,0 +1,189 @@
+//     objects        := number, the object's persisted form
+//     change_numbers := the group's folded name as a String of the binary stream format, number
+
+#include "platform/store/Database.h"
+#include "platform/store/Files.h"
+#include "platform/store/PersistedForm.h"
+#include "platform/store/Sqlite.h"
+#include "source/Common/zcsAlloc.h"
+#include "source/Common/zcsInputStream.h"
+#include "source/Common/zcsOutputStream.h"
+
+#include <mutex>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace zcsin {
+
+namespace {
+
+using sqlite::Connection;
+using sqlite::Statement;
+
+// The exclusive lock keeps other writers out, and the log's index in memory.
+constexpr const char* kSettings = "PRAGMA locking_mode = EXCLUSIVE;"
+                                  "PRAGMA temp_store = MEMORY;"
+                                  "PRAGMA synchronous = FULL;"
+                                  "PRAGMA cache_size = -512;";
+
+constexpr const char* kSchema = "CREATE TABLE objects (number INTEGER PRIMARY KEY AUTOINCREMENT, form BLOB NOT NULL);"
+                                "CREATE TABLE change_numbers (name BLOB PRIMARY KEY, number INTEGER NOT NULL);";
+
+constexpr i64 kFormat = 1;
+constexpr const char* kWriteFormat = "PRAGMA user_version = 1";
+
+fs::path Beside(fs::path file, const char* suffix)
+{
+    return file += suffix;
+}
+
+std::span<const u8> BytesOf(const CzcsOutputStream& stream)
+{
+    return {stream.Data(), stream.Size()};
+}
+
+/// The file appears complete or not at all, so an empty one is known to be damaged.
+void Create(const fs::path& file)
+{
+    const ScratchFile scratch(Beside(file, ".new"));
+    fs::remove(scratch.Path());
+    {
+        const Connection connection(scratch.Path(), SQLITE_OPEN_CREATE);
+        for (const char* statements : {kSettings, "PRAGMA journal_mode = OFF; BEGIN", kSchema, kWriteFormat,
+                                       "COMMIT; PRAGMA journal_mode = WAL"})
+            connection.Execute(statements);
+    }
+    fs::remove(Beside(file, "-wal")); // it belonged to a database that was deleted
+    MoveIntoPlace(scratch.Path(), file);
+}
+
+i64 ReadNumber(const Connection& connection, const char* query)
+{
+    Statement row(connection, query);
+    return row.NextRow() ? row.Integer(0) : 0;
+}
+
+/// Writes nothing, also when it is closed.
+Connection OpenChecked(const fs::path& file)
+{
+    if (!fs::is_regular_file(file) || fs::is_empty(file))
+        ThrowMalformed("file is not a database");
+
+    Connection connection(file, 0);
+    connection.KeepLogOnClose(fs::exists(Beside(file, "-wal")));
+    connection.Execute(kSettings);
+    if (ReadNumber(connection, "PRAGMA user_version") != kFormat)
+        ThrowMalformed("not a database of this store");
+    if (ReadNumber(connection, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'") != 0)
+        ThrowMalformed("database disk image is malformed");
+    return connection;
+}
+
+void ReadObjects(const Connection& connection, const Dictionaries& dictionaries, Contents& contents)
+{
+    const i64 lastNumber = ReadNumber(connection, "SELECT seq FROM sqlite_sequence WHERE name = 'objects'");
+    if (lastNumber < 0 || !std::in_range<NeoID>(lastNumber))
+        ThrowMalformed("the last object number is damaged");
+    contents.lastNumber = static_cast<NeoID>(lastNumber);
+
+    std::vector<Version> objects;
+    for (Statement row(connection, "SELECT number, form FROM objects"); row.NextRow();) {
+        objects.push_back(LoadObject(row.Bytes(1), dictionaries));
+        const NeoID number = objects.back().entry->number;
+        if (number != row.Integer(0) || number <= 0 || number > lastNumber)
+            ThrowMalformed("an object's number is damaged");
+    }
+    contents.objects.Restore(objects);
+}
+
+void ReadChangeNumbers(const Connection& connection, ChangeNumbers& numbers)
+{
+    for (Statement row(connection, "SELECT name, number FROM change_numbers"); row.NextRow();) {
+        const std::span<const u8> bytes = row.Bytes(0);
+        CzcsInputStream stream;
+        stream.SetBuffer(bytes.size(), bytes.data());
+        AllocPtr<WCHAR> group;
+        Require(stream.ReadString(group.Out()), "a group's name is damaged");
+        numbers[group.Get()] = static_cast<u32>(row.Integer(1));
+    }
+}
+
+class SqliteDatabase final : public Database {
+public:
+    SqliteDatabase(const fs::path& file, const Dictionaries& dictionaries, Contents& contents)
+        : m_File(file), m_Connection(OpenChecked(file))
+    {
+        ReadObjects(m_Connection, dictionaries, contents);
+        ReadChangeNumbers(m_Connection, contents.changeNumbers);
+
+        // A copy made with SQLite's own tools may have lost the mode.
+        m_Connection.Execute("PRAGMA journal_mode = WAL");
+        m_Connection.KeepLogOnClose(false);
+    }
+
+    void Write(const std::vector<Revision>& revisions) override
+    {
+        Transact([&] {
+            CzcsOutputStream form;
+            for (const Revision& revision : revisions) {
+                if (revision.kind == Revision::kRemoved) {
+                    m_Delete.Run(revision.entry->number);
+                    continue;
+                }
+                form.Clear();
+                Require(SaveObject(*revision.entry, *revision.state, &form));
+                (revision.kind == Revision::kAdded ? m_Insert : m_Update).Run(revision.entry->number, BytesOf(form));
+            }
+        });
+    }
+
+    void WriteChangeNumber(const std::u16string& group, u32 number) override
+    {
+        CzcsOutputStream name;
+        Require(name.WriteString(group.c_str()));
+        Transact([&] { m_SetChangeNumber.Run(BytesOf(name), number); });
+    }
+
+private:
+    template <typename Body>
+    void Transact(Body body)
+    {
+        const std::scoped_lock guard(m_Lock);
+        try {
+            m_Begin.Run();
+            body();
+            m_Commit.Run();
+        } catch (const std::exception& error) {
+            m_Connection.Attempt("ROLLBACK");
+            // A commit whose sync failed lies complete in the log, where recovery would find it. This writes over it.
+            m_Connection.Attempt(kWriteFormat);
+            TraceFault(m_File + ": " + error.what());
+            throw;
+        }
+    }
+
+    const std::string m_File;
+    std::mutex m_Lock;
+    Connection m_Connection; // guarded by m_Lock, and so are its statements
+    Statement m_Begin{m_Connection, "BEGIN"};
+    Statement m_Commit{m_Connection, "COMMIT"};
+    Statement m_Insert{m_Connection, "INSERT INTO objects (number, form) VALUES (?1, ?2)"};
+    Statement m_Update{m_Connection, "UPDATE objects SET form = ?2 WHERE number = ?1"};
+    Statement m_Delete{m_Connection, "DELETE FROM objects WHERE number = ?1"};
+    Statement m_SetChangeNumber{m_Connection, "INSERT INTO change_numbers (name, number) VALUES (?1, ?2) "
+                                              "ON CONFLICT (name) DO UPDATE SET number = ?2"};
+};
+
+} // namespace
+
+std::unique_ptr<Database> OpenDatabase(const fs::path& file, const Dictionaries& dictionaries, Contents& contents)
+{
+    return Within(file, [&] {
+        if (!fs::exists(fs::symlink_status(file)))
+            Create(file);
+        return std::make_unique<SqliteDatabase>(file, dictionaries, contents);
+    });
+}
+
+} // namespace zcsin
