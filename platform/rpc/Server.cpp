@@ -25,7 +25,6 @@ constexpr std::string_view kTcp = "ncacn_ip_tcp";
 struct Server {
     std::mutex lock;
     in_addr address{htonl(INADDR_LOOPBACK)};    // guarded by lock
-    std::string lastEndpointError;              // guarded by lock
     std::list<Endpoint> endpoints;              // guarded by lock
     bool listening = false;                     // guarded by lock
     std::shared_ptr<ConnectionThreads> threads; // guarded by lock; those of the latest spell of listening
@@ -55,9 +54,6 @@ void OpenEndpoint(Server& server, std::uint16_t port)
     try {
         opened.emplace_back(server.address, port);
     } catch (const std::system_error& error) {
-        char address[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &server.address, address, sizeof address);
-        server.lastEndpointError = address + (':' + std::to_string(port)) + ": " + error.code().message();
         RpcRaiseException(error.code() == std::errc::address_in_use ? RPC_S_DUPLICATE_ENDPOINT
                                                                     : RPC_S_CANT_CREATE_ENDPOINT);
     }
@@ -166,9 +162,4 @@ std::vector<std::uint16_t> rpchost::OpenPorts()
             ports.push_back(endpoint.Port());
         return ports;
     });
-}
-
-std::string rpchost::LastEndpointError()
-{
-    return WithServer([](const Server& server) { return server.lastEndpointError; });
 }

@@ -60,7 +60,6 @@ TEST_F(RpcListening, EachCallReportsItsStatus)
     ASSERT_EQ(Use("0"), RPC_S_OK);
     const std::string port = std::to_string(rpchost::OpenPorts().at(0));
     EXPECT_EQ(Use(port), RPC_S_DUPLICATE_ENDPOINT);
-    EXPECT_EQ(rpchost::LastEndpointError(), "127.0.0.1:" + port + ": Address already in use");
     EXPECT_FALSE(RpcHostSetListenAddress("localhost"));
 
     RPC_BINDING_VECTOR* bindings = nullptr;

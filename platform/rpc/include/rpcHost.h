@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -22,9 +21,6 @@ void SetStallTimeout(std::chrono::milliseconds timeout);
 
 /// The ports of the open endpoints, oldest first.
 std::vector<std::uint16_t> OpenPorts();
-
-/// Why an endpoint last failed to open, such as "127.0.0.1:7311: Address already in use"; empty if none has.
-std::string LastEndpointError();
 
 /// A connection without a socket, served on the calling thread whether or not the server listens. Its destruction is
 /// the peer's going, and runs the handles down if it is the last of its group.
