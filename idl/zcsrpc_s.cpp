@@ -1,5 +1,5 @@
-// The server stubs of zcsrpc.idl. Each table is in the order of its operation numbers, and each entry lists the
-// parameters that follow the binding handle.
+// The server stubs of zcsrpc.idl. Each lists the parameters that follow the binding handle, and each table is in the
+// order of its operation numbers.
 
 #include "idl/zcsrpc.h"
 
@@ -12,49 +12,98 @@ namespace {
 using InServerContext = InHandle<zcsRpcServerContext_rundown>;
 using InEnumContext = InHandle<zcsRpcEnumContext_rundown>;
 
-constexpr RpcStub zcsrpcBootStrapper_table[] = {
-    Stub<zcsRpcServerGetVersion, In<u32>, In<u32>, Out<u32>>,
-    nullptr,
-};
+constexpr RpcStub zcsrpcBootStrapper_zcsRpcServerGetVersion = Stub<zcsRpcServerGetVersion, In<u32>, In<u32>, Out<u32>>;
+
+constexpr RpcStub zcsrpcBootStrapper_table[] = {zcsrpcBootStrapper_zcsRpcServerGetVersion, nullptr};
+
+constexpr RpcStub zcsrpc_zcsRpcServerCreate =
+    Stub<zcsRpcServerCreate, InClientName, In<u32>, In<u32>, Out<u32>, OutHandle<zcsRpcServerContext_rundown>>;
+constexpr RpcStub zcsrpc_zcsRpcServerDestroy = Stub<zcsRpcServerDestroy, InOutHandle<zcsRpcServerContext_rundown>>;
+constexpr RpcStub zcsrpc_zcsRpcServerRegisterUser = Stub<zcsRpcServerRegisterUser, InServerContext, In<zcsID>, Size,
+                                                         InString, Size, InString, In<u32>, Out<u32>, Out<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcServerUnregisterUser = Stub<zcsRpcServerUnregisterUser, InServerContext, In<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetClass =
+    Stub<zcsRpcServerGetClass, InServerContext, In<u32>, In<zcsID>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetObject =
+    Stub<zcsRpcServerGetObject, InServerContext, In<u32>, In<zcsID>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetObjectsByClass =
+    Stub<zcsRpcServerGetObjectsByClass, InServerContext, In<u32>, Size, InIDs, InIDs, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetReferences =
+    Stub<zcsRpcServerGetReferences, InServerContext, In<u32>, In<NeoID>, In<zcsID>, In<zcsID>, In<zcsAttributeID>,
+         Out<u32>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetReference = Stub<zcsRpcServerGetReference, InServerContext, In<u32>, In<NeoID>,
+                                                         In<zcsID>, In<zcsID>, In<zcsAttributeID>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerCommitChanges =
+    Stub<zcsRpcServerCommitChanges, InServerContext, In<u32>, Size, InBytes, OutArray<u8>, Out<u32>, In<BOOL>, Out<u32>,
+         OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerExportToFile =
+    Stub<zcsRpcServerExportToFile, InServerContext, In<u32>, Size, InIDs, Size, InFileName>;
+constexpr RpcStub zcsrpc_zcsRpcServerImportFromFile =
+    Stub<zcsRpcServerImportFromFile, InServerContext, In<u32>, Size, InFileName, OutArray<u8>, Out<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcGetDictionaries =
+    Stub<zcsRpcGetDictionaries, InServerContext, In<u32>, OutArray<zcsDictionaryDependency>>;
+constexpr RpcStub zcsrpc_zcsRpcGetDictionaryClasses =
+    Stub<zcsRpcGetDictionaryClasses, InServerContext, In<u32>, In<zcsID>, OutArray<zcsID>>;
+constexpr RpcStub zcsrpc_zcsRpcServerRunResourceExperts =
+    Stub<zcsRpcServerRunResourceExperts, InServerContext, In<u32>, Size, InIDs, Size, InBytes, OutArray<u8>, Out<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcServerRunResourceExpertsForObjects =
+    Stub<zcsRpcServerRunResourceExpertsForObjects, InServerContext, In<u32>, Size, InIDs, Size, InBytes, OutArray<u8>,
+         Out<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetWorkingSet =
+    Stub<zcsRpcServerGetWorkingSet, InServerContext, In<u32>, Out<u32>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcServerClientBeginTransaction =
+    Stub<zcsRpcServerClientBeginTransaction, InServerContext, In<DWORD>, In<DWORD>, Size, InString, Out<BOOL>,
+         Out<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcServerClientEndTransaction =
+    Stub<zcsRpcServerClientEndTransaction, InServerContext, In<DWORD>, In<DWORD>, Size, InString>;
+constexpr RpcStub zcsrpc_zcsRpcServerEnumObjects =
+    Stub<zcsRpcServerEnumObjects, InServerContext, In<u32>, Size, InBytes, Out<u32>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcEnumCreate = Stub<zcsRpcEnumCreate, InServerContext, In<u32>, In<BOOL>, In<BOOL>, Size,
+                                                 InBytes, OutHandle<zcsRpcEnumContext_rundown>>;
+constexpr RpcStub zcsrpc_zcsRpcEnumDestroy = Stub<zcsRpcEnumDestroy, InOutHandle<zcsRpcEnumContext_rundown>>;
+constexpr RpcStub zcsrpc_zcsRpcEnumNext = Stub<zcsRpcEnumNext, InEnumContext, Size, InOutIDs>;
+constexpr RpcStub zcsrpc_zcsRpcEnumNextObject =
+    Stub<zcsRpcEnumNextObject, InEnumContext, In<u32>, Out<u32>, OutArray<u8>>;
+constexpr RpcStub zcsrpc_zcsRpcEnumSkip = Stub<zcsRpcEnumSkip, InEnumContext, In<u32>>;
+constexpr RpcStub zcsrpc_zcsRpcEnumReset = Stub<zcsRpcEnumReset, InEnumContext>;
+constexpr RpcStub zcsrpc_zcsRpcEnumClone = Stub<zcsRpcEnumClone, InEnumContext, OutHandle<zcsRpcEnumContext_rundown>>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetLastPastDueExpert =
+    Stub<zcsRpcServerGetLastPastDueExpert, InServerContext, InOutExpertName>;
+constexpr RpcStub zcsrpc_zcsRpcServerGetCurrentExpert =
+    Stub<zcsRpcServerGetCurrentExpert, InServerContext, InOutExpertName>;
+constexpr RpcStub zcsrpc_zcsRpcServerRefreshHook = Stub<zcsRpcServerRefreshHook, InServerContext>;
 
 constexpr RpcStub zcsrpc_table[] = {
-    Stub<zcsRpcServerCreate, InClientName, In<u32>, In<u32>, Out<u32>, OutHandle<zcsRpcServerContext_rundown>>,
-    Stub<zcsRpcServerDestroy, InOutHandle<zcsRpcServerContext_rundown>>,
-    Stub<zcsRpcServerRegisterUser, InServerContext, In<zcsID>, Size, InString, Size, InString, In<u32>, Out<u32>,
-         Out<u32>>,
-    Stub<zcsRpcServerUnregisterUser, InServerContext, In<u32>>,
-    Stub<zcsRpcServerGetClass, InServerContext, In<u32>, In<zcsID>, OutArray<u8>>,
-    Stub<zcsRpcServerGetObject, InServerContext, In<u32>, In<zcsID>, OutArray<u8>>,
-    Stub<zcsRpcServerGetObjectsByClass, InServerContext, In<u32>, Size, InIDs, InIDs, OutArray<u8>>,
-    Stub<zcsRpcServerGetReferences, InServerContext, In<u32>, In<NeoID>, In<zcsID>, In<zcsID>, In<zcsAttributeID>,
-         Out<u32>, OutArray<u8>>,
-    Stub<zcsRpcServerGetReference, InServerContext, In<u32>, In<NeoID>, In<zcsID>, In<zcsID>, In<zcsAttributeID>,
-         OutArray<u8>>,
-    Stub<zcsRpcServerCommitChanges, InServerContext, In<u32>, Size, InBytes, OutArray<u8>, Out<u32>, In<BOOL>, Out<u32>,
-         OutArray<u8>>,
-    Stub<zcsRpcServerExportToFile, InServerContext, In<u32>, Size, InIDs, Size, InFileName>,
-    Stub<zcsRpcServerImportFromFile, InServerContext, In<u32>, Size, InFileName, OutArray<u8>, Out<u32>>,
-    Stub<zcsRpcGetDictionaries, InServerContext, In<u32>, OutArray<zcsDictionaryDependency>>,
-    Stub<zcsRpcGetDictionaryClasses, InServerContext, In<u32>, In<zcsID>, OutArray<zcsID>>,
-    Stub<zcsRpcServerRunResourceExperts, InServerContext, In<u32>, Size, InIDs, Size, InBytes, OutArray<u8>, Out<u32>>,
-    Stub<zcsRpcServerRunResourceExpertsForObjects, InServerContext, In<u32>, Size, InIDs, Size, InBytes, OutArray<u8>,
-         Out<u32>>,
-    Stub<zcsRpcServerGetWorkingSet, InServerContext, In<u32>, Out<u32>, OutArray<u8>>,
-    Stub<zcsRpcServerClientBeginTransaction, InServerContext, In<DWORD>, In<DWORD>, Size, InString, Out<BOOL>,
-         Out<u32>>,
-    Stub<zcsRpcServerClientEndTransaction, InServerContext, In<DWORD>, In<DWORD>, Size, InString>,
-    Stub<zcsRpcServerEnumObjects, InServerContext, In<u32>, Size, InBytes, Out<u32>, OutArray<u8>>,
-    Stub<zcsRpcEnumCreate, InServerContext, In<u32>, In<BOOL>, In<BOOL>, Size, InBytes,
-         OutHandle<zcsRpcEnumContext_rundown>>,
-    Stub<zcsRpcEnumDestroy, InOutHandle<zcsRpcEnumContext_rundown>>,
-    Stub<zcsRpcEnumNext, InEnumContext, Size, InOutIDs>,
-    Stub<zcsRpcEnumNextObject, InEnumContext, In<u32>, Out<u32>, OutArray<u8>>,
-    Stub<zcsRpcEnumSkip, InEnumContext, In<u32>>,
-    Stub<zcsRpcEnumReset, InEnumContext>,
-    Stub<zcsRpcEnumClone, InEnumContext, OutHandle<zcsRpcEnumContext_rundown>>,
-    Stub<zcsRpcServerGetLastPastDueExpert, InServerContext, InOutExpertName>,
-    Stub<zcsRpcServerGetCurrentExpert, InServerContext, InOutExpertName>,
-    Stub<zcsRpcServerRefreshHook, InServerContext>,
+    zcsrpc_zcsRpcServerCreate,
+    zcsrpc_zcsRpcServerDestroy,
+    zcsrpc_zcsRpcServerRegisterUser,
+    zcsrpc_zcsRpcServerUnregisterUser,
+    zcsrpc_zcsRpcServerGetClass,
+    zcsrpc_zcsRpcServerGetObject,
+    zcsrpc_zcsRpcServerGetObjectsByClass,
+    zcsrpc_zcsRpcServerGetReferences,
+    zcsrpc_zcsRpcServerGetReference,
+    zcsrpc_zcsRpcServerCommitChanges,
+    zcsrpc_zcsRpcServerExportToFile,
+    zcsrpc_zcsRpcServerImportFromFile,
+    zcsrpc_zcsRpcGetDictionaries,
+    zcsrpc_zcsRpcGetDictionaryClasses,
+    zcsrpc_zcsRpcServerRunResourceExperts,
+    zcsrpc_zcsRpcServerRunResourceExpertsForObjects,
+    zcsrpc_zcsRpcServerGetWorkingSet,
+    zcsrpc_zcsRpcServerClientBeginTransaction,
+    zcsrpc_zcsRpcServerClientEndTransaction,
+    zcsrpc_zcsRpcServerEnumObjects,
+    zcsrpc_zcsRpcEnumCreate,
+    zcsrpc_zcsRpcEnumDestroy,
+    zcsrpc_zcsRpcEnumNext,
+    zcsrpc_zcsRpcEnumNextObject,
+    zcsrpc_zcsRpcEnumSkip,
+    zcsrpc_zcsRpcEnumReset,
+    zcsrpc_zcsRpcEnumClone,
+    zcsrpc_zcsRpcServerGetLastPastDueExpert,
+    zcsrpc_zcsRpcServerGetCurrentExpert,
+    zcsrpc_zcsRpcServerRefreshHook,
     nullptr,
 };
 
