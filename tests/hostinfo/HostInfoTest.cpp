@@ -79,15 +79,13 @@ int ReadAddress(int index, int, char* text, int*, int, int*, int)
 
 } // namespace
 
-extern "C" {
-
-int __wrap_clock_gettime(clockid_t, timespec* now)
+VX_API int __wrap_clock_gettime(clockid_t, timespec* now)
 {
     *now = s_Machine.clock;
     return 0;
 }
 
-int __wrap_getaddrinfo(const char* name, const char*, const addrinfo* hints, addrinfo** result)
+VX_API int __wrap_getaddrinfo(const char* name, const char*, const addrinfo* hints, addrinfo** result)
 {
     s_Machine.askedName = name;
     s_Machine.askedHints = *hints;
@@ -98,25 +96,24 @@ int __wrap_getaddrinfo(const char* name, const char*, const addrinfo* hints, add
     return 0;
 }
 
-void __wrap_freeaddrinfo(addrinfo*)
+VX_API void __wrap_freeaddrinfo(addrinfo*)
 {
     --s_Machine.unfreedLookups;
 }
 
-int __wrap_gethostname(char* name, std::size_t)
+VX_API int __wrap_gethostname(char* name, std::size_t)
 {
     return Answer("RIG", name);
 }
 
-STATUS __wrap_ifIndexToIfName(int index, char* name)
+VX_API STATUS __wrap_ifIndexToIfName(int index, char* name)
 {
     return Answer(index == 2 && s_Machine.interface2Address ? "gei0" : nullptr, name);
 }
 
-STATUS __wrap_ifAddrGet(const char* name, char* address)
+VX_API STATUS __wrap_ifAddrGet(const char* name, char* address)
 {
     return Answer(std::string_view(name) == "gei0" ? s_Machine.interface2Address : nullptr, address);
-}
 }
 
 namespace {

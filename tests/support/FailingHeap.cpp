@@ -30,9 +30,10 @@ bool FailingHeap::HasFailed() const
     return t_SuccessesLeft == kDisarmed;
 }
 
+// Visible, because the linker also counts the calls in the sanitizers' libraries as references.
 #define WRAP_ALLOCATOR(name, parameters, arguments)                                                                    \
     extern "C" void* __real_##name parameters;                                                                         \
-    extern "C" void* __wrap_##name parameters                                                                          \
+    extern "C" __attribute__((visibility("default"))) void* __wrap_##name parameters                                   \
     {                                                                                                                  \
         return Fails() ? nullptr : __real_##name arguments;                                                            \
     }

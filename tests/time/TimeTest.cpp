@@ -4,6 +4,8 @@
 #include "ku/qlb/osdep/PerformanceCounter.h"
 #include "tests/support/Throws.h"
 
+#include <vxWorks.h>
+
 #include <cstdlib>
 
 using namespace ku::qlb;
@@ -17,23 +19,20 @@ u32 s_Frequency;
 
 } // namespace
 
-extern "C" {
-
-int __wrap_clock_gettime(clockid_t, timespec* now)
+VX_API int __wrap_clock_gettime(clockid_t, timespec* now)
 {
     *now = s_Clock;
     return 0;
 }
 
-u64 __wrap_kuTimestamp64()
+VX_API u64 __wrap_kuTimestamp64()
 {
     return s_Counter;
 }
 
-u32 __wrap_kuTimestampFreq()
+VX_API u32 __wrap_kuTimestampFreq()
 {
     return s_Frequency;
-}
 }
 
 namespace {
