@@ -36,48 +36,79 @@ private:
     std::recursive_timed_mutex m_Mutex;
 };
 
-// Waiters are woken with the lock held, because a woken task may delete the semaphore at once.
+// A give goes straight to a pended task, so that two gives in a row never merge while two tasks wait. Waiters are woken
+// with the lock held, because a woken task may delete the semaphore at once.
 class BinarySemaphore final : public SEMAPHORE {
 public:
     explicit BinarySemaphore(bool full) : m_Full(full) {}
+
+    // Tasks that were released may not have run yet.
+    ~BinarySemaphore() override
+    {
+        std::unique_lock guard(m_Lock);
+        m_Changed.wait(guard, [&] { return !m_Waiters; });
+    }
 
     bool Take(int timeout) override
     {
         vxhost::TaskLockSuspension suspension; // ends after m_Lock is released: the task lock is the outer one
         std::unique_lock guard(m_Lock);
-        const unsigned flushes = m_Flushes;
-        const auto released = [&] { return m_Full || m_Flushes != flushes; };
+        if (m_Full || timeout == NO_WAIT)
+            return std::exchange(m_Full, false);
 
-        if (!released() && timeout != NO_WAIT) {
-            suspension.Begin();
-            if (timeout == WAIT_FOREVER)
-                m_Changed.wait(guard, released);
-            else
-                m_Changed.wait_for(guard, vxhost::TicksToTime(timeout), released);
-        }
-        return m_Flushes != flushes || std::exchange(m_Full, false);
+        Waiter self;
+        LinkTo(nullptr) = &self;
+        suspension.Begin();
+        const auto released = [&] { return self.released; };
+        if (timeout == WAIT_FOREVER)
+            m_Changed.wait(guard, released);
+        else
+            m_Changed.wait_for(guard, vxhost::TicksToTime(timeout), released);
+
+        LinkTo(&self) = self.next;
+        if (!m_Waiters)
+            m_Changed.notify_all();
+        return self.released;
     }
 
     void Give() override
     {
         const std::scoped_lock guard(m_Lock);
-        m_Full = true;
-        m_Changed.notify_one();
+        Waiter* waiter = m_Waiters;
+        while (waiter && waiter->released)
+            waiter = waiter->next;
+        (waiter ? waiter->released : m_Full) = true;
+        m_Changed.notify_all();
     }
 
     bool Flush() override
     {
         const std::scoped_lock guard(m_Lock);
-        ++m_Flushes;
+        for (Waiter* waiter = m_Waiters; waiter; waiter = waiter->next)
+            waiter->released = true;
         m_Changed.notify_all();
         return true;
     }
 
 private:
+    /// Lives on its task's stack, so pending allocates nothing.
+    struct Waiter {
+        Waiter* next = nullptr;
+        bool released = false;
+    };
+
+    Waiter*& LinkTo(const Waiter* waiter)
+    {
+        Waiter** link = &m_Waiters;
+        while (*link != waiter)
+            link = &(*link)->next;
+        return *link;
+    }
+
     std::mutex m_Lock;
     std::condition_variable m_Changed;
-    bool m_Full;            // guarded by m_Lock
-    unsigned m_Flushes = 0; // guarded by m_Lock
+    bool m_Full;                 // guarded by m_Lock
+    Waiter* m_Waiters = nullptr; // in order of arrival; guarded by m_Lock
 };
 
 } // namespace

@@ -23,5 +23,5 @@ VX_API STATUS semGive(SEM_ID semaphore);
 /// Releases every task pended on a binary semaphore and leaves its state as it is.
 VX_API STATUS semFlush(SEM_ID semaphore);
 
-/// No task may hold the semaphore or be pended on it.
+/// No task may hold the semaphore or be pended on it. One that a give or a flush has released is no longer pended.
 VX_API STATUS semDelete(SEM_ID semaphore);
