@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 int ku_qlb_osdep_Thread_DisableStackProfiling = 0;
 
@@ -90,12 +91,15 @@ void Thread::join()
         return;
 
     semTake(m_Done.get(), WAIT_FOREVER);
-    m_Joined = true;
-    semFlush(m_Done.get());
+
+    // Only the first to wake releases the others. By the time they run, the owner may have closed the thread.
+    if (!std::exchange(m_Joined, true))
+        semFlush(m_Done.get());
 }
 
 void Thread::close()
 {
+    const ScopedTaskLock guard;
     join();
     m_Done.reset();
 }

@@ -19,7 +19,7 @@ public:
     /// Waits until proc() has returned. Any number of tasks may, any number of times.
     void join();
 
-    /// Joins and then gives back what start() took. For the owner alone, once nobody else is joining.
+    /// Joins and then gives back what start() took. For the owner alone; other tasks may still be joining.
     void close();
 
 protected:
