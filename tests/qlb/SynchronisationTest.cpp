@@ -1,0 +1,192 @@
+#include "ku/qlb/CkuCS.h"
+#include "ku/qlb/osdep/Event.h"
+#include "ku/qlb/osdep/NamedEvent.h"
+#include "ku/qlb/osdep/NamedMutex.h"
+#include "ku/qlb/osdep/OSException.h"
+#include "tests/qlb/WatchedKernel.h"
+#include "tests/support/Throws.h"
+
+#include <fcntl.h>
+
+#include <barrier>
+#include <climits>
+#include <deque>
+#include <future>
+
+using namespace ku::qlb::osdep;
+
+namespace {
+
+// Far longer than any wait that succeeds, so that a lost wake-up fails its test in place of hanging it.
+constexpr u32 kPatience = 60'000;
+
+template <typename Action>
+bool OnAnotherTask(Action action)
+{
+    return std::async(std::launch::async, action).get();
+}
+
+using Locks = KernelTest;
+using Events = KernelTest;
+using NamedEvents = KernelTest;
+
+TEST_F(Locks, AMutexIsFreeOnlyAfterAsManyUnlocksAsLocks)
+{
+    Mutex mutex;
+    const auto isFree = [&] { return mutex.tryLock() && (mutex.unlock(), true); };
+    mutex.lock();
+    EXPECT_TRUE(mutex.tryLock());
+    mutex.unlock();
+    EXPECT_FALSE(OnAnotherTask(isFree));
+    mutex.unlock();
+    EXPECT_TRUE(OnAnotherTask(isFree));
+}
+
+TEST_F(Locks, ACriticalSectionExcludesWhateverTheTimeout)
+{
+    Kitbench::CkuCS section;
+    int count = 0;
+    const auto addMany = [&] {
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(section.Lock(0), 1);
+            const int before = count;
+            std::this_thread::yield();
+            count = before + 1;
+            section.Unlock();
+        }
+    };
+    std::jthread other(addMany);
+    addMany();
+    other.join();
+    EXPECT_EQ(count, 400);
+}
+
+TEST_F(Locks, ASemaphoreThatCannotBeCreatedIsOutOfMemory)
+{
+    t_Kernel.semaphoresUntilFailure = 0;
+    EXPECT_THROW(ku::qlb::Mutex{}, std::bad_alloc);
+    t_Kernel.semaphoresUntilFailure = 0;
+    EXPECT_THROW(Event(true, false), std::bad_alloc);
+}
+
+TEST_F(Locks, ANamedMutexLivesFromItsFirstOpeningToItsLastClosing)
+{
+    CloseNamedMutex(u"shared");
+    OpenNamedMutex(u"shared");
+    OpenNamedMutex(u"SHARED");
+    LockNamedMutex(u"Shared");
+    CloseNamedMutex(u"shared");
+    EXPECT_FALSE(OnAnotherTask([] { return TryLockNamedMutex(u"shared"); }));
+    UnlockNamedMutex(u"shared");
+
+    AddNamedMutexUse(u"shared");
+    AddNamedMutexUse(u"shared");
+    EXPECT_TRUE(ReleaseNamedMutexUse(u"shared"));
+    EXPECT_FALSE(ReleaseNamedMutexUse(u"shared"));
+
+    CloseNamedMutex(u"shared");
+    EXPECT_THROW(LockNamedMutex(u"shared"), ku::qlb::exception::InvalidOperation);
+}
+
+TEST_F(Events, AnAutoResetEventRemembersOneSet)
+{
+    Event event(false, true);
+    EXPECT_TRUE(event.wait(0U));
+    EXPECT_FALSE(event.wait(0U));
+    EXPECT_FALSE(event.wait(2U));
+    event.set();
+    event.set();
+    EXPECT_TRUE(event.wait(2U));
+    EXPECT_FALSE(event.wait(0U));
+}
+
+TEST_F(Events, EachSetOfAnAutoResetEventGoesToATaskThatIsAlreadyWaiting)
+{
+    Event event(false, false);
+    const auto waiters = StartWaiters(3, [&] { EXPECT_TRUE(event.wait(kPatience)); });
+    event.set();
+    event.set();
+    event.set();
+    EXPECT_FALSE(event.wait(0U));
+}
+
+TEST_F(Events, AManualResetEventStaysSet)
+{
+    Event event(true, false);
+    EXPECT_FALSE(event.wait(2U));
+    event.set();
+    EXPECT_TRUE(event.wait(0U));
+    EXPECT_TRUE(event.wait(0U));
+    EXPECT_TRUE(Event(true, true).wait(0U));
+}
+
+TEST_F(Events, AManualResetEventReleasesAllItsWaitersEvenIfDestroyedAtOnce)
+{
+    auto event = std::make_unique<Event>(true, false);
+    const auto waiters = StartWaiters(3, [waited = event.get()] { EXPECT_TRUE(waited->wait(kPatience)); });
+    event->set();
+    event.reset();
+}
+
+TEST_F(Events, NoWaiterMissesAManualResetEventWhenItRacesWithTheSet)
+{
+    constexpr int kWaiters = 3;
+    std::deque<Event> events;
+    for (int round = 0; round < 1000; ++round)
+        events.emplace_back(true, false);
+
+    std::barrier together(kWaiters + 1);
+    std::jthread waiters[kWaiters];
+    for (std::jthread& waiter : waiters) {
+        waiter = std::jthread([&] {
+            for (Event& event : events) {
+                together.arrive_and_wait();
+                EXPECT_TRUE(event.wait(kPatience));
+            }
+        });
+    }
+    for (Event& event : events) {
+        together.arrive_and_wait();
+        event.set();
+    }
+}
+
+TEST_F(NamedEvents, ShareOneCountThatOutlivesThem)
+{
+    NamedEvent(u"Counted", false, true).set();
+    NamedEvent counted(u"Counted", false, true);
+    NamedEvent watched(u"Counted", true, false);
+    EXPECT_TRUE(watched.tryWait());
+    EXPECT_TRUE(watched.wait());
+    EXPECT_TRUE(counted.tryWait());
+    EXPECT_TRUE(counted.wait());
+    EXPECT_FALSE(counted.tryWait());
+    EXPECT_FALSE(watched.tryWait());
+}
+
+TEST_F(NamedEvents, PollEvery50TicksUntilTheTimeIsUp)
+{
+    NamedEvent event(u"Never", true, false);
+    EXPECT_FALSE(event.wait(0));
+    EXPECT_FALSE(event.wait(120));
+    EXPECT_EQ(t_Kernel.delays, (std::vector{50, 50, 20}));
+}
+
+TEST_F(NamedEvents, AnUnlimitedWaitEndsWithASetOnAnotherTask)
+{
+    for (const bool manualReset : {false, true}) {
+        NamedEvent event(u"Later", manualReset, false);
+        auto waiter = std::async(std::launch::async, [&] { return event.wait(); });
+        EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(10)), std::future_status::timeout);
+        event.set();
+        EXPECT_TRUE(waiter.get());
+    }
+}
+
+TEST_F(NamedEvents, AFailedSetThrows)
+{
+    sem_open("Full", O_CREAT, 0, SEM_VALUE_MAX);
+    EXPECT_THROW_AT(NamedEvent(u"Full", false, false).set(), PosixError, "ku/qlb/osdep/NamedEvent:146");
+}
+
+} // namespace
