@@ -7,22 +7,24 @@ namespace zcsin {
 
 namespace {
 
+// A value takes many times its text in memory.
+constexpr u32 kMostValues = 1 << 24;
 constexpr int kDeepestNesting = 16;
 
 /// Finds what is wrong with a text before any of it is built in memory.
 class SyntaxCheck final : public Json::json_sax_t {
 public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
+    bool null() override { return Count(); }
+    bool boolean(bool) override { return Count(); }
+    bool number_integer(number_integer_t) override { return Count(); }
+    bool number_unsigned(number_unsigned_t) override { return Count(); }
+    bool number_float(number_float_t, const string_t&) override { return Count(); }
+    bool string(string_t&) override { return Count(); }
+    bool binary(binary_t&) override { return Count(); }
     bool key(string_t&) override { return true; }
 
-    bool start_object(std::size_t) override { return Nest(1); }
-    bool start_array(std::size_t) override { return Nest(1); }
+    bool start_object(std::size_t) override { return Count() && Nest(1); }
+    bool start_array(std::size_t) override { return Count() && Nest(1); }
     bool end_object() override { return Nest(-1); }
     bool end_array() override { return Nest(-1); }
 
@@ -33,6 +35,13 @@ public:
     }
 
 private:
+    bool Count()
+    {
+        if (++m_Values > kMostValues)
+            ThrowMalformed("too large");
+        return true;
+    }
+
     bool Nest(int levels)
     {
         m_Depth += levels;
@@ -41,6 +50,7 @@ private:
         return true;
     }
 
+    u32 m_Values = 0;
     int m_Depth = 0;
 };
 
