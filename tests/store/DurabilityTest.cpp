@@ -1,0 +1,226 @@
+#include "tests/store/StoreTest.h"
+
+#include <sys/resource.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <functional>
+#include <future>
+
+namespace {
+
+using List = ClientList;
+
+/// Stands between SQLite and the disk for every write-ahead log that is opened while it lives.
+class LogSyncs {
+public:
+    LogSyncs() : m_Vfs(*s_Real)
+    {
+        m_Vfs.zName = "log-syncs";
+        m_Vfs.xOpen = OpenFile;
+        sqlite3_vfs_register(&m_Vfs, /*makeDflt=*/1);
+    }
+
+    ~LogSyncs()
+    {
+        sqlite3_vfs_unregister(&m_Vfs);
+        onSync = nullptr;
+    }
+
+    /// Takes the place of each sync, and gives its result.
+    static inline std::function<int()> onSync;
+
+private:
+    static int OpenFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        const int result = s_Real->xOpen(s_Real, name, file, flags, outFlags);
+        if (result == SQLITE_OK && flags & SQLITE_OPEN_WAL) {
+            static sqlite3_io_methods methods = *file->pMethods;
+            methods.xSync = [](sqlite3_file*, int) { return onSync ? onSync() : SQLITE_OK; };
+            file->pMethods = &methods;
+        }
+        return result;
+    }
+
+    static inline sqlite3_vfs* const s_Real = sqlite3_vfs_find(nullptr);
+
+    sqlite3_vfs m_Vfs;
+};
+
+class DurabilityTest : public StoreTest {
+protected:
+    ~DurabilityTest() override { Close(); }
+
+    /// Runs `work` on the open store in a process that then dies at once. The store is closed afterwards.
+    void KillAfter(const std::function<void()>& work)
+    {
+        Close();
+        const auto workAndDie = [&] {
+            ASSERT_EQ(Open(), S_OK);
+            work();
+            std::raise(HasFailure() ? SIGABRT : SIGKILL);
+        };
+        EXPECT_EXIT(workAndDie(), testing::KilledBySignal(SIGKILL), "");
+    }
+
+    HRESULT Increment(u32& number) const
+    {
+        return Service<IzcsServerSynchronizedConfiguration>()->IncrementChangeNumber(u"Rack", &number);
+    }
+
+    u32 ChangeNumber(const WCHAR* group = u"RACK") const
+    {
+        u32 number = 99;
+        EXPECT_EQ(Service<IzcsServerSynchronizedConfiguration>()->GetCurrentChangeNumber(group, &number), S_OK);
+        return number;
+    }
+
+    void Tamper(const char* statements) const
+    {
+        sqlite3* connection = nullptr;
+        sqlite3_open(m_Root.Host(kDatabase).c_str(), &connection);
+        EXPECT_EQ(sqlite3_exec(connection, statements, nullptr, nullptr, nullptr), SQLITE_OK) << statements;
+        sqlite3_close(connection);
+    }
+
+    LogSyncs m_Syncs;
+};
+
+TEST_F(DurabilityTest, ARestartKeepsObjectsReferencesAndNumbers)
+{
+    AddOneOfEachType();
+    ASSERT_EQ(Commit(List().Add(4)), S_OK);
+    ASSERT_EQ(Commit(List().Remove(4)), S_OK);
+    const std::vector<Bytes> before = Everything();
+
+    Close();
+    EXPECT_FALSE(m_Root.Exists(kDatabase + std::string("-wal")));
+    ASSERT_EQ(Open(), S_OK);
+
+    EXPECT_EQ(Everything(), before);
+    ASSERT_EQ(Commit(List().Add(5).Remove(3)), S_OK);
+    EXPECT_EQ(Children(1), (Ids{0, 2}));
+    EXPECT_EQ(Form(Object(5)), GuidBytes(5) + GuidBytes(kNode) + U32(5) + U32(0));
+}
+
+TEST_F(DurabilityTest, WhatWasAnsweredSurvivesAKill)
+{
+    KillAfter([&] {
+        u32 number = 0;
+        EXPECT_EQ(Commit(List().Add(1).Child(1, 2)), S_OK);
+        EXPECT_EQ(Increment(number), S_OK);
+        EXPECT_EQ(Increment(number), S_OK);
+    });
+
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(Children(1), Ids{2});
+    EXPECT_EQ(ChangeNumber(), 2u);
+}
+
+TEST_F(DurabilityTest, AFullDiskFailsTheCommitAndLeavesNoTrace)
+{
+    constexpr u32 kRoom = 100'000;
+    KillAfter([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kRoom, kRoom};
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        EXPECT_EQ(Commit(List().Add(1)), S_OK);
+        EXPECT_EQ(Commit(List().Add(2).Remove(1).Set(2, {StringValue(std::u16string(kRoom, u'x'))})), E_FAIL);
+        EXPECT_EQ(Select(), Ids{1});
+        EXPECT_EQ(Commit(List().Add(3)), S_OK);
+    });
+
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(Select(), (Ids{1, 3}));
+}
+
+TEST_F(DurabilityTest, AWriteWhoseSyncFailedIsNotRecovered)
+{
+    for (const bool commits : {true, false}) {
+        KillAfter([&] {
+            u32 number = 0;
+            EXPECT_EQ(Commit(List().Add(commits ? 1 : 2)), S_OK);
+            LogSyncs::onSync = [] { return SQLITE_IOERR_FSYNC; };
+            EXPECT_EQ(commits ? Commit(List().Add(9)) : Increment(number), E_FAIL);
+            EXPECT_FALSE(Object(9));
+            EXPECT_EQ(ChangeNumber(), 0u);
+        });
+    }
+
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(Select(), (Ids{1, 2}));
+    EXPECT_EQ(ChangeNumber(), 0u);
+}
+
+TEST_F(DurabilityTest, ASmallCommitIsOneSyncDuringWhichReadersSeeTheOldState)
+{
+    ASSERT_EQ(Commit(List().Add(1, kEverything).Set(1, {I32Value(1)})), S_OK);
+    std::vector<i32> seen;
+    LogSyncs::onSync = [&] {
+        seen.push_back(
+            std::async(std::launch::async, [&] { return I32Of(Object(1)) + ChangeNumber(u"unknown"); }).get());
+        return SQLITE_OK;
+    };
+
+    EXPECT_EQ(Commit(List().Set(1, {I32Value(2)})), S_OK);
+    LogSyncs::onSync = nullptr;
+
+    EXPECT_EQ(seen, std::vector<i32>{1});
+    EXPECT_EQ(I32Of(Object(1)), 2);
+}
+
+TEST_F(DurabilityTest, ADamagedDatabaseIsNamedAndLeftAlone)
+{
+    constexpr std::size_t kPage = 4096;
+    AddOneOfEachType();
+    Close();
+    const std::string good = m_Root.Read(kDatabase);
+
+    const std::pair<std::string, const char*> files[] = {
+        {"", "not a database"},
+        {std::string(kPage, 'x'), "not a database"},
+        {good.substr(0, 2 * kPage), "malformed"},
+        {std::string(good).replace(kPage, 64, 64, '\xFF'), "malformed"},
+    };
+    for (const auto& [contents, fault] : files) {
+        m_Root.Write(kDatabase, contents);
+        ExpectOpeningToFail(kDatabase, fault);
+    }
+
+    const std::pair<const char*, const char*> changes[] = {
+        {"PRAGMA user_version = 2", "not a database of this store"},
+        {"DROP TABLE change_numbers", "no such table"},
+        {"UPDATE objects SET form = substr(form, 1, 50)", "an object is damaged"},
+        {"UPDATE objects SET number = 7 WHERE number = 3", "number is damaged"},
+        {"DELETE FROM objects WHERE number = 3", "object {00000003-0000-0000-0000-000000000000} is referred to"},
+    };
+    for (const auto& [statement, fault] : changes) {
+        m_Root.Write(kDatabase, good);
+        Tamper(statement);
+        ExpectOpeningToFail(kDatabase, fault);
+    }
+}
+
+TEST_F(DurabilityTest, DataThatTheDictionariesHaveNoPlaceForStopsTheOpening)
+{
+    KillAfter([&] { AddOneOfEachType(); });
+    const std::string good = m_Root.Read(kDictionary);
+
+    const std::array<std::string, 3> cases[] = {
+        {"{000000CA-", "{000000CC-", "has class {000000CA-"},
+        {R"("id": 7,)", R"("id": 70,)", "has attribute 7 of type 7"},
+        {R"("type": "u32")", R"("type": "i32")", "has attribute 2 of type 2"},
+    };
+    for (const auto& [found, replacement, fault] : cases) {
+        m_Root.Write(kDictionary, std::string(good).replace(good.find(found), found.size(), replacement));
+        ExpectOpeningToFail(kDatabase, fault);
+    }
+
+    m_Root.Write(kDictionary, good);
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(Select(), (Ids{1, 2, 3}));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "tests/store/StoreTest.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using List = ClientList;
+
+constexpr auto kFileNotFound = static_cast<HRESULT>(0x80070002);
+
+class ExchangeTest : public StoreTest {
+protected:
+    static std::string InFolder(const std::string& name) { return "/c/ku-rt/exchange/" + name; }
+
+    HRESULT Export(const std::u16string& name, const std::vector<zcsID>& ids = {})
+    {
+        return m_Store->ExportToFile(ids.size(), ids.data(), name.c_str());
+    }
+
+    HRESULT Import(const std::u16string& name)
+    {
+        return Service<IzcsAtomicImport>()->Import(nullptr, name.c_str(), m_Changes.Out());
+    }
+
+    HRESULT ImportText(const std::string& text)
+    {
+        m_Root.Write(InFolder("in.json"), text);
+        return Import(u"in.json");
+    }
+
+    /// A file with a sound new object, and then object 1 with these attributes.
+    static std::string FileWith(const std::string& attributes, const std::string& classID = "CA")
+    {
+        return R"({"objects": [{"id": "{00000009-0000-0000-0000-000000000000}",
+            "class": "{000000CB-0000-0000-0000-000000000000}", "attributes": {}},
+            {"id": "{00000001-0000-0000-0000-000000000000}",
+            "class": "{000000)" +
+               classID + R"(-0000-0000-0000-000000000000}", "attributes": {)" + attributes + "}}]}";
+    }
+
+    /// The persisted forms without their object numbers.
+    std::vector<Bytes> Contents() const
+    {
+        std::vector<Bytes> forms = Everything();
+        for (Bytes& form : forms)
+            std::fill_n(&form[32], 4, 0);
+        return forms;
+    }
+};
+
+TEST_F(ExchangeTest, AnExportIsReadableJsonOfTheChosenObjects)
+{
+    ASSERT_EQ(Commit(List()
+                         .Add(1)
+                         .Add(2, kEverything)
+                         .Add(3)
+                         .Set(2, {I32Value(-1), StringValue(u"é\"\U0001F600"), Hex("07 02000000 00FF")})),
+              S_OK);
+    m_Root.Write(InFolder("out.json"), std::string(1000, 'x'));
+
+    EXPECT_EQ(Export(u"out.json", {Id(3), Id(2), Id(3)}), S_OK);
+    EXPECT_EQ(Export(u"out.json", {Id(1), Id(4)}), ZCS_E_OBJECT_NOT_FOUND);
+
+    EXPECT_EQ(m_Root.Read(InFolder("out.json")), R"({"objects": [
+  {"id": "{00000002-0000-0000-0000-000000000000}", "class": "{000000CA-0000-0000-0000-000000000000}", "attributes": {
+    "i32": -1,
+    "string": "é\"😀",
+    "blob": "00FF"}},
+  {"id": "{00000003-0000-0000-0000-000000000000}", "class": "{000000CB-0000-0000-0000-000000000000}", "attributes": {}}
+]}
+)");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Root.Host(InFolder(""))), {}), 1);
+}
+
+TEST_F(ExchangeTest, ARoundTripLosesNothing)
+{
+    AddOneOfEachType();
+    const Bytes oddNumbers = Hex("0A 07000000 000000000000F07F 000000000000F0FF 000000000000F87F 010000000000F8FF"
+                                 "0000000000000080 0100000000000000 9A9999999999B93F");
+    const Bytes oddTexts = Hex("0B 03000000 01000000 00D8  02000000 00DC 00D8  04000000 3DD8 00DE AC20 0100");
+    const Bytes oddReference = Hex("0C 01000000") + GuidBytes(5) + GuidBytes(kNode) + Hex("FFFFFFFF");
+    ASSERT_EQ(Commit(List()
+                         .Add(4, kEverything)
+                         .Add(5, kEverything)
+                         .Set(4, {oddNumbers, oddTexts, oddReference, Hex("03 0000000000000080"), Hex("0D FFFFFFFF")})
+                         .Set(5, {StringValue(u""), ReferenceValue(0), Hex("07 00000000"), Hex("0C FFFFFFFF"),
+                                  Hex("0D 00000000")})),
+              S_OK);
+    const std::vector<Bytes> exported = Contents();
+    const List removeAll = List().Remove(1).Remove(2).Remove(3).Remove(4).Remove(5);
+    ASSERT_EQ(Export(u"all.json"), S_OK);
+
+    ASSERT_EQ(Import(u"all.json"), S_OK);
+    EXPECT_EQ(m_Changes->IsDirty(), S_FALSE);
+
+    ASSERT_EQ(Commit(removeAll), S_OK);
+    ASSERT_EQ(Import(u"all.json"), S_OK);
+    EXPECT_EQ(Contents(), exported);
+
+    // The import's list alone must take another copy to the same state.
+    const RefPtr<IzcsChangeList> imported = m_Changes;
+    ASSERT_EQ(Commit(removeAll), S_OK);
+    ASSERT_EQ(Service<IzcsAtomicCommit>()->Commit(imported.Get(), nullptr), S_OK);
+    EXPECT_EQ(Contents(), exported);
+}
+
+TEST_F(ExchangeTest, AnImportCommitsOnlyWhatDiffers)
+{
+    AddOneOfEachType();
+
+    ASSERT_EQ(ImportText(FileWith(R"("i32": -2, "u32": 3)")), S_OK);
+
+    EXPECT_EQ(OwnRecords(), U32(1) + U32(0) + GuidBytes(kNode) + GuidBytes(9) + U32(0) + U32(0) + U32(1) + U32(3) +
+                                GuidBytes(1) + GuidBytes(kEverything) +
+                                Hex("00000000 FFFFFFFF 00000000 01000000 02000000 02 03000000") + U32(0) + U32(0));
+    EXPECT_EQ(Select(), (Ids{1, 2, 3, 9}));
+}
+
+TEST_F(ExchangeTest, ABadFileChangesNothing)
+{
+    AddOneOfEachType();
+    const std::vector<Bytes> before = Everything();
+
+    std::string repeated = FileWith("", "CB");
+    repeated.replace(repeated.find("{00000001"), 9, "{00000009");
+    for (const std::string& text :
+         {std::string(), std::string("[]"), std::string(R"({"objects": [7]})"), std::string(1'000'000, '['),
+          FileWith("").substr(0, 200), FileWith("") + '\0' + 'x', FileWith("", "CB"), repeated})
+        EXPECT_EQ(ImportText(text), E_INVALIDARG) << text.substr(0, 400);
+
+    for (const char* attribute :
+         {R"("none": 1)", R"("i32": 2147483648)", R"("i32": 1.5)", R"("i32": "1")", R"("u32": -1)",
+          R"("u32": 18446744073709551616)", R"("f64": 1e999)", R"("f64": "NaN:0000000000000000")",
+          R"("string": "\ud800")", R"("string": "a\u0000")", R"("string": [65536])", R"("string": [0])",
+          "\"string\": \"\xF0\x9F\"", R"("guid": "{1}")", R"("blob": "ABC")", R"("blob": "GG")", R"("i32_array": null)",
+          R"("i32_array": [[1]])", R"("reference_array": [{}])"})
+        EXPECT_EQ(ImportText(FileWith(attribute)), E_INVALIDARG) << attribute;
+
+    EXPECT_EQ(ImportText(FileWith("", "EE")), ZCS_E_CLASS_NOT_FOUND);
+    EXPECT_EQ(ImportText(FileWith(R"("reference": "{00000008-0000-0000-0000-000000000000}")")), ZCS_E_OBJECT_NOT_FOUND);
+
+    EXPECT_EQ(Import(u"missing.json"), kFileNotFound);
+    std::filesystem::resize_file(m_Root.Host(InFolder("in.json")), u64{1} << 36);
+    EXPECT_EQ(Import(u"in.json"), E_INVALIDARG);
+    EXPECT_EQ(Everything(), before);
+}
+
+TEST_F(ExchangeTest, APathCannotLeaveTheExchangeFolder)
+{
+    m_Root.Write("/c/ku-rt/system/x.json", FileWith(""));
+    m_Root.Write(InFolder("sub/x.json"), FileWith(""));
+    const auto link = [&](const char* name, const char* target) {
+        std::filesystem::create_symlink(target, m_Root.Host(InFolder(name)));
+    };
+    link("folder", "../system");
+    link("file", "../system/x.json");
+    link("dangling", "../system/new.out");
+    link("inside", "sub");
+    ASSERT_EQ(mkfifo(m_Root.Host(InFolder("fifo")).c_str(), 0600), 0);
+    const auto before = Files();
+
+    const auto expectRefused = [&](const std::u16string& name, HRESULT result) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()).substr(0, 80));
+        EXPECT_EQ(Export(name), result);
+        EXPECT_EQ(Import(name), result);
+    };
+    for (const WCHAR* name : {u"/c/ku-rt/exchange/sub/x.json", u"..", u"../system/x.json", u"sub/../../system/x.json",
+                              u"../exchange2/x.json", u"folder/x.json", u"folder/new.out", u"missing/../folder/x.json",
+                              u"file", u"dangling"})
+        expectRefused(name, E_ACCESSDENIED);
+    expectRefused(m_Root.Host(InFolder("sub/x.json")).u16string(), E_ACCESSDENIED);
+    for (const WCHAR* name : {u"", u".", u"sub", u"sub/", u"fifo", u"\xD800"})
+        expectRefused(name, E_INVALIDARG);
+    expectRefused(std::u16string(100'000, u'a'), E_INVALIDARG);
+    expectRefused(u"missing/x.json", kFileNotFound);
+    EXPECT_TRUE(Files() == before);
+
+    EXPECT_EQ(Import(u"sub/../inside/x.json"), S_OK);
+    EXPECT_EQ(Export(u"inside/é.json"), S_OK);
+    EXPECT_TRUE(m_Root.Exists(InFolder("sub/é.json")));
+}
+
+} // namespace
