@@ -67,8 +67,11 @@ TEST(Vector, StaysAsItWasWhenGrowingFails)
 
 TEST(Memory, ANullResultThrowsUnlessABlockWasShrunkToNothing)
 {
-    EXPECT_THROW((FailingHeap{}, Free(Malloc(0))), std::bad_alloc);
-    EXPECT_NO_THROW((FailingHeap{}, Free(Realloc(nullptr, 0))));
+    // The compiler would drop an allocation whose block nobody can see.
+    void* volatile block = nullptr;
+    EXPECT_THROW(const FailingHeap heap; block = Malloc(0), std::bad_alloc);
+    EXPECT_NO_THROW(const FailingHeap heap; block = Realloc(block, 0));
+    EXPECT_EQ(block, nullptr);
 }
 
 TEST(RefCountedThreadSafePolicy, DeletesWithTheLastReference)
