@@ -14,6 +14,7 @@ struct _GUID {
     u8 Data4[8];
 
     friend bool operator==(const _GUID&, const _GUID&) = default;
+    // NOLINTNEXTLINE(modernize-use-nullptr): the 0 is the compiler's own
     friend std::strong_ordering operator<=>(const _GUID&, const _GUID&) = default;
 };
 
