@@ -13,7 +13,8 @@ AllocPtr<WCHAR> Duplicate(const WCHAR* text)
 {
     const std::u16string_view units = ku::qlb::osdep::ViewOf(text);
     AllocPtr<WCHAR> copy = zcsAllocOrThrow<WCHAR>(units.size() + 1);
-    *std::ranges::copy(units, copy.Get()).out = 0;
+    std::ranges::copy(units, copy.Get());
+    copy[units.size()] = 0;
     return copy;
 }
 

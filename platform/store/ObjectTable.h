@@ -13,6 +13,7 @@ struct Link {
     NeoID referrer;
     zcsAttributeID attribute;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the 0 is the compiler's own
     friend std::strong_ordering operator<=>(const Link&, const Link&) = default;
 };
 
