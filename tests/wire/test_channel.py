@@ -2,6 +2,7 @@
 
 import os
 import resource
+import signal
 import socket
 import struct
 import time
@@ -61,6 +62,17 @@ class Registering(ChannelTest):
 
         self.assertEqual([drain(each) for each in unfinished], [b""] * 3)
         self.assert_served(listener)
+
+    def test_burst_of_registrations_waits_to_be_accepted(self):
+        clients = [self.client() for _ in range(100)]
+        old = [client.listen() for client in clients]
+        self.host.process.send_signal(signal.SIGSTOP)
+        try:
+            new = [self.connect(registration(client.name)) for client in clients]
+        finally:
+            self.host.process.send_signal(signal.SIGCONT)
+        self.assertEqual({drain(each) for each in old}, {b""})
+        self.assert_served(*new)
 
     def test_connection_ends_with_its_context(self):
         destroyed, vanished = self.client(), self.client()

@@ -10,6 +10,7 @@
 #include "source/Servers/Out/Server/zcsTrace.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <list>
@@ -24,8 +25,10 @@ constexpr AllocationSite kManagerSite{kFile, 643};
 constexpr AllocationSite kNameSite{kFile, 877};
 
 constexpr u32 kRemoteAccessWithChannel = 1;
-constexpr int kBacklog = 5;
 constexpr std::chrono::seconds kRegistrationPatience{5};
+
+/// A connection that finds no room waits a second or more for its next try, and misses the changes made meanwhile.
+constexpr int kBacklog = SOMAXCONN;
 
 /// How often the accept loop looks at the time while a registration is under way, and how long it rests after an error.
 constexpr int kBeatMilliseconds = 100;
