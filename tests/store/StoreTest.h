@@ -3,7 +3,7 @@
 #include "source/Common/zcsAlloc.h"
 #include "source/Common/zcsStoreServices.h"
 #include "source/Servers/stub2/zcs3.h"
-#include "tests/store/ClientList.h"
+#include "tests/support/ClientList.h"
 #include "tests/support/TempRoot.h"
 
 #include <gmock/gmock.h>

@@ -125,6 +125,14 @@ public:
     ClientList& Remove(u32 id) { return Put(3, U32(2) + GuidBytes(id) + GuidBytes(0) + U32(0)); }
     ClientList& Then(const ClientList& nested) { return Put(4, U32(4) + nested.Saved()); }
 
+    Bytes Saved() const
+    {
+        Bytes bytes = Hex("01000000 00000000 00000000 01000000") + GuidBytes(0) + U32(0);
+        for (const Section& section : m_Sections)
+            Append(bytes, U32(section.count) + section.records);
+        return bytes;
+    }
+
     RefPtr<IzcsChangeList> Loaded() const
     {
         const Bytes bytes = Saved();
@@ -146,14 +154,6 @@ private:
         ++m_Sections[section].count;
         Append(m_Sections[section].records, record);
         return *this;
-    }
-
-    Bytes Saved() const
-    {
-        Bytes bytes = Hex("01000000 00000000 00000000 01000000") + GuidBytes(0) + U32(0);
-        for (const Section& section : m_Sections)
-            Append(bytes, U32(section.count) + section.records);
-        return bytes;
     }
 
     std::array<Section, 5> m_Sections;
