@@ -16,6 +16,15 @@ using Entry = i32(u32, u32, u32);
 // lets each injector tell its own module's entry from another's, which may be unloaded at any moment.
 ku::qlb::Mutex s_LoaderLock;
 
+// What the entry throws may have its code in the module, so it has to end before the module is unloaded.
+bool RunsToItsEnd(Entry* entry)
+try {
+    entry(0, 0, 0);
+    return true;
+} catch (...) {
+    return false;
+}
+
 } // namespace
 
 HRESULT CzcsInProcessInjector::Start()
@@ -36,7 +45,7 @@ try {
     return 0;
 }
 
-// True when the module was loaded and is unloaded again.
+// True when the module was loaded, did not throw, and is unloaded again.
 bool CzcsInProcessInjector::RunModule() const
 {
     std::unique_lock guard(s_LoaderLock);
@@ -45,11 +54,12 @@ bool CzcsInProcessInjector::RunModule() const
     if (!module.isLoaded())
         return false;
 
+    bool ended = true;
     if (void* entry = module.getFunctionPointer(kEntryName, /*noThrow=*/true); entry && entry != othersEntry) {
         guard.unlock();
-        reinterpret_cast<Entry*>(entry)(0, 0, 0);
+        ended = RunsToItsEnd(reinterpret_cast<Entry*>(entry));
         guard.lock();
     }
     module.unload();
-    return !module.isLoaded();
+    return ended && !module.isLoaded();
 }
