@@ -135,6 +135,7 @@ private:
     bool m_AsyncCompleted = false;                                       // guarded by m_AsyncLock
     std::unique_ptr<XAsyncGetCfgThread> m_AsyncThread;                   // guarded by m_AsyncLock
     std::unique_ptr<CzcsRpcContext> m_AsyncContext;                      // that thread's until it has completed
+    RefPtr<IzcsConfiguration> m_Configuration;                           // guarded by m_AsyncLock; keeps the store open
     bool m_RunInjectionTests = true;                                     // guarded by m_AsyncLock
     ku::qlb::Vector<std::unique_ptr<CzcsInProcessInjector>> m_Injectors; // guarded by m_AsyncLock
 };

@@ -97,6 +97,8 @@ HRESULT CzcsRpcContextManager::Activate(std::unique_ptr<CzcsRpcContext> context,
             zcsTrace(kTraceErrors, "CzcsRpcContextManager::CreateServerContext - Failed to initialize RpcContext");
         return result;
     }
+    if (!m_Configuration)
+        m_Configuration = RefPtr(context->GetConfiguration());
     ZCS_RETURN_IF_FAILED(AddServerContext(context, handle));
 
     if (std::exchange(m_RunInjectionTests, false))
