@@ -51,8 +51,10 @@ void zcsRpcServerContext_rundown(zcsRpcServerContext context)
 {
     const Routine routine{"void zcsRpcServerContext_rundown(void*)", {{"context", &context}}};
     routine.OnManager([&](CzcsRpcContextManager& manager) {
-        const HRESULT result = manager.DestroyServerContext(CookieOf(context));
-        return result == E_INVALIDARG ? ZCS_E_NO_CONNECTION : result;
+        // The handle of a failed creation names nothing, and need not wait for the activation lock.
+        if (CzcsRpcContext::Loan client; FAILED(manager.LookupServerContext(CookieOf(context), client)))
+            return ZCS_E_NO_CONNECTION;
+        return manager.DestroyServerContext(CookieOf(context));
     });
 }
 
