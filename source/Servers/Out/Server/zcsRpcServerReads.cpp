@@ -46,8 +46,10 @@ HRESULT CzcsRpcContext::GetClass(u32 identity, zcsID classID, u8** buffer, u32* 
 
         CzcsOutputStream stream;
         stream.Reserve(kReplyReserve);
-        ZCS_RETURN_IF_FAILED(SerializeClassToStream(classObject.Get(), stream));
-        return CopyToReply(stream, kReplySite, buffer, size);
+        const HRESULT saved = SerializeClassToStream(classObject.Get(), stream);
+        if (SUCCEEDED(saved))
+            CopyToReply(stream, kReplySite, buffer, size);
+        return saved;
     });
 }
 
