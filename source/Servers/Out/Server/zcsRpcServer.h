@@ -62,7 +62,7 @@ public:
     HRESULT Initialize(const WCHAR* clientName, u32 mode, const WCHAR* storagePath, u32 clientVersion,
                        u32* serverVersion);
 
-    /// Null once the context has been retired.
+    /// Null once the context has been retired and every loan is back.
     Loan Lend() const { return m_Lender.lock(); }
 
     /// Waits until every loan is back. For the owner alone; the destructor does it at the latest.

@@ -16,31 +16,32 @@ bool IsNullGuid(std::span<const u8> data)
 
 HRESULT CzcsRpcContext::ImportFromFile(u32 identity, const WCHAR* path, u8** buffer, u32* size, u32* changeNumber)
 {
+    static constexpr const char* kSignature =
+        "HRESULT CzcsRpcContext::ImportFromFile(u32, const WCHAR*, unsigned char**, u32*, u32*)";
     static constexpr AllocationSite kReplySite{kFile, 906};
 
     *size = 0;
-    return ServeUnlessBusy("HRESULT CzcsRpcContext::ImportFromFile(u32, const WCHAR*, unsigned char**, u32*, u32*)",
-                           [&] {
-                               RefPtr<IzcsAtomicImport> store;
-                               ZCS_RETURN_IF_FAILED(QueryStore(store));
+    return ServeUnlessBusy(kSignature, [&] {
+        RefPtr<IzcsAtomicImport> store;
+        ZCS_RETURN_IF_FAILED(QueryStore(store));
 
-                               XUser user;
-                               ZCS_RETURN_IF_FAILED(GetUser(identity, user));
+        XUser user;
+        ZCS_RETURN_IF_FAILED(GetUser(identity, user));
 
-                               XStoreLock storeLock(*this, user);
-                               RefPtr<IzcsChangeList> changes;
-                               const HRESULT imported = store->Import(nullptr, path, changes.Out());
-                               if (FAILED(imported) || !changes || changes->IsDirty() != S_OK)
-                                   return imported;
+        XStoreLock storeLock(*this, user);
+        RefPtr<IzcsChangeList> changes;
+        const HRESULT imported = store->Import(nullptr, path, changes.Out());
+        if (FAILED(imported) || !changes || changes->IsDirty() != S_OK)
+            return imported;
 
-                               changes->ApplyChanges(this);
-                               Stamp(changes.Get(), user, changeNumber);
-                               storeLock.Unlock();
+        changes->ApplyChanges(this);
+        Stamp(changes.Get(), user, changeNumber);
+        storeLock.Unlock();
 
-                               const HRESULT queued = QueueOnStore(changes.Get());
-                               ZCS_RETURN_IF_FAILED(ReplyAndFanOut(changes.Get(), kReplySite, buffer, size));
-                               return queued;
-                           });
+        const HRESULT queued = QueueOnStore(changes.Get());
+        ZCS_RETURN_IF_FAILED(ReplyAndFanOut(changes.Get(), kReplySite, buffer, size));
+        return queued;
+    });
 }
 
 HRESULT CzcsRpcContext::RunResourceExperts(u32 identity, u32 count, zcsID* ids, u32 dataSize, const u8* data,

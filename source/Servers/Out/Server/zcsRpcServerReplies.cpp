@@ -24,30 +24,31 @@ CzcsRpcContext::XFirstSends::~XFirstSends()
 HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject* object, CzcsOutputStream& stream, BOOL consultSent,
                                                 XFirstSends& firstSends)
 {
+    static constexpr const char* kSignature =
+        "HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject*, CzcsOutputStream&, BOOL)";
+
     if (!object)
         return S_OK;
 
-    return CatchOutOfMemory("HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject*, CzcsOutputStream&, BOOL)",
-                            [&] {
-                                // Held across the save, so that a change made meanwhile is forgotten only after the old
-                                // state was recorded.
-                                const std::scoped_lock guard(m_SentLock);
-                                zcsID id;
-                                ZCS_RETURN_IF_FAILED(object->GetID(&id));
+    return CatchOutOfMemory(kSignature, [&] {
+        // Held across the save, so that a change made meanwhile is forgotten only after the old state was recorded.
+        const std::scoped_lock guard(m_SentLock);
+        zcsID id;
+        ZCS_RETURN_IF_FAILED(object->GetID(&id));
 
-                                const bool held = m_SentObjects.contains(id);
-                                if (held && consultSent) {
-                                    ZCS_RETURN_IF_FAILED(stream.WriteGuid(id));
-                                    return S_FALSE;
-                                }
+        const bool held = m_SentObjects.contains(id);
+        if (held && consultSent) {
+            ZCS_RETURN_IF_FAILED(stream.WriteGuid(id));
+            return S_FALSE;
+        }
 
-                                ZCS_RETURN_IF_FAILED(SavePersistedForm(object, stream));
-                                if (!held) {
-                                    firstSends.Add(id);
-                                    m_SentObjects.insert(id);
-                                }
-                                return S_OK;
-                            });
+        ZCS_RETURN_IF_FAILED(SavePersistedForm(object, stream));
+        if (!held) {
+            firstSends.Add(id);
+            m_SentObjects.insert(id);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CzcsRpcContext::SerializeObjectToBuffer(IzcsObject* object, u8** buffer, u32* size)
