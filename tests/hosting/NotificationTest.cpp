@@ -1,0 +1,129 @@
+#include "tests/hosting/HostingTest.h"
+
+#include <unistd.h>
+
+namespace {
+
+/// A client's end of the notification channel.
+class Connection : ku::qlb::Noncopyable {
+public:
+    Connection(const ReservedPort& port, char name)
+    {
+        EXPECT_EQ(connect(m_Socket, reinterpret_cast<const sockaddr*>(&port.address), sizeof port.address), 0);
+        const Bytes registration = U32(1) + Bytes{static_cast<u8>(name), 0, 0, 0};
+        EXPECT_EQ(send(m_Socket, registration.data(), registration.size(), 0), 8);
+    }
+
+    ~Connection() { close(m_Socket); }
+
+    /// Empty once the server has closed the connection.
+    Bytes Next() const
+    {
+        const Bytes length = Receive(sizeof(u32));
+        return length.empty() ? length : Receive(ku::qlb::LoadLittleEndian<u32>(length.data()));
+    }
+
+private:
+    Bytes Receive(u32 size) const
+    {
+        Bytes bytes(size);
+        return recv(m_Socket, bytes.data(), size, MSG_WAITALL) == static_cast<ssize_t>(size) ? bytes : Bytes();
+    }
+
+    const int m_Socket = socket(AF_INET, SOCK_STREAM, 0);
+};
+
+class HostedNotifications : public HostingTest {
+protected:
+    HostedNotifications()
+    {
+        companion::Settings settings;
+        settings.remoteAccess = 1;
+        settings.notificationPort = m_Port.Text();
+        companion::Configure(settings);
+    }
+
+    /// Registrations are not answered, but they are handled in order, and one for an unknown name is closed.
+    void AwaitRegistrations() const { EXPECT_EQ(Connection(m_Port, '?').Next(), Bytes()); }
+
+    static void Notify(const WCHAR* originator, u32 payload, BOOL excludeOriginator)
+    {
+        EXPECT_EQ(Manager().NotifyChanges(originator, 4, U32(payload).data(), excludeOriginator), S_OK);
+    }
+
+    ReservedPort m_Port;
+};
+
+TEST_F(HostedNotifications, TheOriginatorsExactNameDecidesWhoIsLeftOut)
+{
+    Create(u"a");
+    Create(u"A");
+    const Connection first(m_Port, 'a');
+    const Connection otherCase(m_Port, 'A');
+    AwaitRegistrations();
+    Create(u"a");
+    const Connection namesake(m_Port, 'a');
+    AwaitRegistrations();
+
+    Notify(u"a", 1, TRUE);
+    Notify(u"a", 2, FALSE);
+    EXPECT_EQ(first.Next(), U32(2));
+    EXPECT_EQ(namesake.Next(), U32(2));
+    EXPECT_EQ(otherCase.Next(), U32(1));
+    EXPECT_EQ(otherCase.Next(), U32(2));
+}
+
+TEST_F(HostedNotifications, QueuingNeverWaitsForDeliveryAndKeepsTheOrder)
+{
+    Create(u"a");
+    const Connection connection(m_Port, 'a');
+    AwaitRegistrations();
+
+    u32 queued = 0;
+    {
+        const CzcsActivationGuard delivery;
+        while (queued < 100)
+            Notify(u"b", queued++, TRUE);
+        EXPECT_EQ(Manager().NotifyChanges(u"b", 0, nullptr, TRUE), S_OK) << "which is not sent";
+    }
+    while (queued < 500)
+        Notify(u"b", queued++, TRUE);
+
+    for (u32 expected = 0; expected < queued; ++expected)
+        ASSERT_EQ(connection.Next(), U32(expected));
+}
+
+TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainOnce)
+{
+    void* const writer = Create(u"w");
+    void* const reader = Create(u"r");
+    const Connection connection(m_Port, 'r');
+    AwaitRegistrations();
+
+    const auto holds = [&](u32 number) {
+        zcsID id = Id(number);
+        zcsID classID = Id(kNode);
+        ReplyPtr<u8> table;
+        u32 size = 0;
+        EXPECT_EQ(zcsRpcServerGetObjectsByClass(nullptr, reader, 0, 1, &id, &classID, table.Out(), &size), S_OK);
+        return size == 4 + 16;
+    };
+    EXPECT_FALSE(holds(1));
+    EXPECT_FALSE(holds(2));
+
+    const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
+    u8* none = nullptr;
+    u32 zero = 0;
+    ASSERT_EQ(zcsRpcServerCommitChanges(nullptr, writer, 0, list.size(), list.data(), &none, &zero, &zero, FALSE, &zero,
+                                        &none, &zero),
+              S_OK);
+    EXPECT_EQ(connection.Next(), list);
+    EXPECT_FALSE(holds(1));
+    EXPECT_TRUE(holds(2));
+
+    Notify(u"w", 1, TRUE);
+    EXPECT_EQ(connection.Next(), U32(1));
+    EXPECT_TRUE(holds(1));
+}
+
+} // namespace
