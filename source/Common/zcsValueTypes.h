@@ -48,13 +48,14 @@ struct _zcsValue {
     _zcsAttributeType type;
     u32 reserved;
     union {
-        zcsArray<u8> blob; // first, so that {} zeroes the whole payload
+        u8 payload[sizeof(zcsArray<u8>)]; // first, and without padding, so that {} zeroes every other member
         i32 i32Value;
         u32 u32Value;
         double f64Value;
         WCHAR* string;
         _zcsReference* reference;
         GUID* guid;
+        zcsArray<u8> blob;
         zcsArray<i32> i32Array;
         zcsArray<u32> u32Array;
         zcsArray<double> f64Array;
