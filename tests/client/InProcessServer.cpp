@@ -1,0 +1,46 @@
+#include "tests/client/InProcessServer.h"
+
+#include "ku/qlb/osdep/NamedEvent.h"
+#include "source/Servers/Out/Server/zcsouts.h"
+#include "source/Servers/stub2/zcsStartupOptions.h"
+
+#include <zcsCompanionHost.h>
+
+InProcessServer::InProcessServer(bool remoteAccess)
+{
+    m_Root.Install(STORE_MODULE, "/c/ku-rt/system/zcsin.out");
+    m_Root.Install(SOURCE_ROOT "/platform/store/dictionaries/sample.json", "/c/ku-rt/system/dictionaries/sample.json");
+    m_Root.Install(SOURCE_ROOT "/tests/support/all-types.json", "/c/ku-rt/system/dictionaries/all-types.json");
+    m_StoreModule.emplace("zcsin.out");
+    OpenStore();
+
+    companion::Settings settings;
+    settings.remoteAccess = remoteAccess;
+    settings.bootstrapEndpoint = m_BootstrapPort.Text();
+    settings.endpoint = m_RpcPort.Text();
+    settings.notificationPort = m_NotificationPort.Text();
+    companion::Configure(settings);
+
+    if (FAILED(zcssvr_StartupLibraryInit()))
+        throw std::runtime_error("the server does not start");
+    ku::qlb::osdep::NamedEvent("ZCSRpcStartedEvent", /*manualReset=*/true, /*initialState=*/false).wait();
+}
+
+InProcessServer::~InProcessServer()
+{
+    zcssvr_StartupLibraryCleanup();
+}
+
+u32 InProcessServer::StoreReferences() const
+{
+    m_Store->AddRef();
+    return m_Store->Release();
+}
+
+void InProcessServer::OpenStore()
+{
+    auto& open = m_StoreModule->Find<HRESULT(zcsStartupOptions*, IzcsConfiguration**)>("zcsGetConfiguration2_zcsin");
+    zcsStartupOptions options;
+    if (FAILED(open(&options, m_Store.Out())))
+        throw std::runtime_error("the store does not open");
+}

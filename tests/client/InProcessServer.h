@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/host/Module.h"
+#include "source/Common/zcsStoreInterfaces.h"
+#include "tests/client/Socket.h"
+#include "tests/support/TempRoot.h"
+
+#include <optional>
+
+/// The real module and store, running in this process on a fresh root with the sample dictionary and the one of all
+/// types. One to a process.
+class InProcessServer {
+public:
+    /// Without remote access, the only way in is a direct connection.
+    explicit InProcessServer(bool remoteAccess);
+    ~InProcessServer();
+
+    const TempRoot& Root() const { return m_Root; }
+    u16 RpcPort() const { return m_RpcPort.Number(); }
+    u16 NotificationPort() const { return m_NotificationPort.Number(); }
+
+    /// Every context, enumerator and object that the server holds adds to this.
+    u32 StoreReferences() const;
+
+    /// The store is open from the start. It closes here unless a client is left, and opening throws if it fails.
+    void CloseStore() { m_Store = {}; }
+    void OpenStore();
+
+private:
+    const TempRoot m_Root;
+    const client::ReservedPort m_BootstrapPort, m_RpcPort, m_NotificationPort;
+    std::optional<host::Module> m_StoreModule;
+    RefPtr<IzcsConfiguration> m_Store;
+};
