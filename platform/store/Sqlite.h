@@ -11,6 +11,12 @@
 
 namespace zcsin::sqlite {
 
+// The exclusive lock keeps other writers out, and the log's index in memory.
+constexpr const char* kSettings = "PRAGMA locking_mode = EXCLUSIVE;"
+                                  "PRAGMA temp_store = MEMORY;"
+                                  "PRAGMA synchronous = FULL;"
+                                  "PRAGMA cache_size = -512;";
+
 inline int Check(int code, sqlite3* connection)
 {
     if (code == SQLITE_NOMEM)

@@ -19,13 +19,8 @@ namespace zcsin {
 namespace {
 
 using sqlite::Connection;
+using sqlite::kSettings;
 using sqlite::Statement;
-
-// The exclusive lock keeps other writers out, and the log's index in memory.
-constexpr const char* kSettings = "PRAGMA locking_mode = EXCLUSIVE;"
-                                  "PRAGMA temp_store = MEMORY;"
-                                  "PRAGMA synchronous = FULL;"
-                                  "PRAGMA cache_size = -512;";
 
 constexpr const char* kSchema = "CREATE TABLE objects (number INTEGER PRIMARY KEY AUTOINCREMENT, form BLOB NOT NULL);"
                                 "CREATE TABLE change_numbers (name BLOB PRIMARY KEY, number INTEGER NOT NULL);";

@@ -1,0 +1,72 @@
+#include "bench/Host.h"
+
+#include "platform/store/Files.h"
+#include "platform/store/Sqlite.h"
+
+using namespace client;
+
+namespace bench {
+
+namespace {
+
+/// The rounds that warm up take both logs past their first checkpoint, after which the files no longer grow.
+constexpr int kSmallRounds = 200;
+constexpr int kCommitsInRound = 60;
+
+constexpr int kLargeRounds = 20;
+
+/// One row as large as a device, under the store's own settings.
+class BareDatabase {
+public:
+    explicit BareDatabase(const std::filesystem::path& file) : m_File(file), m_Connection(Create(file)) {}
+
+    void Commit()
+    {
+        ++m_Form.back();
+        m_Update.Run(std::span<const u8>(m_Form));
+    }
+
+private:
+    static zcsin::sqlite::Connection Create(const std::filesystem::path& file)
+    {
+        zcsin::sqlite::Connection connection(file, SQLITE_OPEN_CREATE);
+        connection.Execute(zcsin::sqlite::kSettings);
+        connection.Execute("PRAGMA journal_mode = WAL;"
+                           "CREATE TABLE objects (number INTEGER PRIMARY KEY, form BLOB NOT NULL);"
+                           "INSERT INTO objects VALUES (1, x'')");
+        return connection;
+    }
+
+    const zcsin::ScratchFile m_File;
+    const zcsin::sqlite::Connection m_Connection;
+    zcsin::sqlite::Statement m_Update{m_Connection, "UPDATE objects SET form = ?1 WHERE number = 1"};
+    Bytes m_Form = Bytes(kDeviceSize);
+};
+
+} // namespace
+
+Medians TimeSmallCommit(const Root& root)
+{
+    const Host host(root);
+    Client writer = host.Connect("writer");
+    AddDevices(writer, 1);
+    SerialNumberCommits commits(writer, 1);
+    BareDatabase bare(host.SystemFolder() / "bare.db");
+    return Interleave(
+        kSmallRounds, [&] { return SecondsEach(kCommitsInRound, [&] { commits.Commit(); }); },
+        [&] { return SecondsEach(kCommitsInRound, [&] { bare.Commit(); }); });
+}
+
+Medians TimeLargeCommit(const Root& root, int objects, int fewer)
+{
+    const Host host(root);
+    Client writer = host.Connect("writer");
+    AddDevices(writer, objects);
+    SerialNumberCommits large(writer, objects);
+    SerialNumberCommits small(writer, fewer);
+    return Interleave(
+        kLargeRounds, [&] { return Seconds([&] { large.Commit(); }); },
+        [&] { return Seconds([&] { small.Commit(); }); });
+}
+
+} // namespace bench
