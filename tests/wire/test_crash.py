@@ -47,9 +47,10 @@ class Crash(HostTest):
                 self.assertGreater(reply.changeNumber, change_number)
                 generation, change_number = generation + 1, reply.changeNumber
 
-            # From round to round the blow moves from the start of a commit to beyond its end.
+            # From round to round the blow moves from the start of a commit to beyond its end. It dwells on the early
+            # part, where the pages are written; the rest is the wait for the disk.
             writer.send("CommitChanges", commit_of(generation + 1), False)
-            time.sleep(duration * 1.5 * round_number / ROUNDS)
+            time.sleep(duration * 1.5 * (round_number / ROUNDS) ** 3)
             self.host.kill()
             try:
                 change_number = writer.receive("CommitChanges").changeNumber
