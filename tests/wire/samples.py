@@ -20,7 +20,7 @@ HOST_CLASS, HOST_EXPERT, HOST_OBJECT = (UUID(f"7A1C5E40-52B6-4D0B-9C37-E1F08A6D4
 UNKNOWN = numbered(0xBAD)
 
 # Of a Device. An attribute of Everything has the number of its type, and so has one of Node.
-NAME, CHANNELS, SERIAL_NUMBER, SLOT, SAMPLE_RATE = range(1, 6)
+NAME, CHANNELS = 1, 2
 
 
 def every_type(target):
