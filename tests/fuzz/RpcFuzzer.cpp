@@ -177,6 +177,7 @@ std::vector<Bytes> Seeds()
     const Bytes transaction = Word(1) + Word(2) + SizedString("group");
     const Bytes expertName = Word(255) + Bytes(2 * 255);
     const Bytes create = Slice(Create("second"), kResponseHeaderSize);
+    const Bytes alterContext = Pdu(14, kWhole, Slice(Bind(), 16));
     const Bytes bigEndianCall = Hex("05000003 00000000 002c 0000 00000007 00000000 0000 001d") + Bytes(kHandleSize);
 
     std::vector<Bytes> seeds = {
@@ -189,6 +190,7 @@ std::vector<Bytes> Seeds()
                 {kGetDictionaryClasses, user + Guid(kAllTypesDictionary)},
                 {kGetWorkingSet, user}}),
         Script({{kEnumCreate, user + Word(FALSE) + Word(TRUE) + SizedBytes(QueryFor(kNodeClass))},
+                {kEnumClone, {}},
                 {kEnumNext, Word(1) + Word(1) + Word(0) + Word(0)}}),
         Script({{kEnumClone, {}},
                 {kEnumSkip, Word(1)},
@@ -204,7 +206,8 @@ std::vector<Bytes> Seeds()
                 {kRefreshHook, {}}}),
         Script({{kRunResourceExperts, user + noIDs + SizedBytes({})},
                 {kRunResourceExpertsForObjects, user + oneID + SizedBytes({1})},
-                {kGetCurrentExpert, expertName}}),
+                {kGetCurrentExpert, expertName},
+                {kGetLastPastDueExpert, expertName}}),
         Script({{kExportToFile, user + oneID + SizedFileName(kFileName)},
                 {kCommitList, ChangeList().Remove(kEverything, kEverythingClass).Saved()},
                 {kImportFromFile, user + SizedFileName(kFileName)}}),
@@ -213,6 +216,7 @@ std::vector<Bytes> Seeds()
             "reference": "{00000002-0001-0000-0000-000000000000}", "blob": "0A", "u32_array": [1]}}]})")}}),
         Script({{kSendToNewConnection, Bind() + Create("third")},
                 {kSendRaw, Request(kCreate, Slice(create, 0, 8), kFirst) + Request(kCreate, Slice(create, 8), kLast)},
+                {kSendRaw, alterContext},
                 {kSendRaw, bigEndianCall}}),
     };
     for (const Bytes& list : LaterLists())
