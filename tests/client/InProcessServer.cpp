@@ -6,13 +6,22 @@
 
 #include <zcsCompanionHost.h>
 
+namespace {
+
+/// A wait takes the signal away.
+ku::qlb::osdep::NamedEvent StartedEvent()
+{
+    return {"ZCSRpcStartedEvent", /*manualReset=*/false, /*initialState=*/false};
+}
+
+} // namespace
+
 InProcessServer::InProcessServer(bool remoteAccess)
 {
     m_Root.Install(STORE_MODULE, "/c/ku-rt/system/zcsin.out");
     m_Root.Install(SOURCE_ROOT "/platform/store/dictionaries/sample.json", "/c/ku-rt/system/dictionaries/sample.json");
     m_Root.Install(SOURCE_ROOT "/tests/support/all-types.json", "/c/ku-rt/system/dictionaries/all-types.json");
     m_StoreModule.emplace("zcsin.out");
-    OpenStore();
 
     companion::Settings settings;
     settings.remoteAccess = remoteAccess;
@@ -20,15 +29,7 @@ InProcessServer::InProcessServer(bool remoteAccess)
     settings.endpoint = m_RpcPort.Text();
     settings.notificationPort = m_NotificationPort.Text();
     companion::Configure(settings);
-
-    if (FAILED(zcssvr_StartupLibraryInit()))
-        throw std::runtime_error("the server does not start");
-    ku::qlb::osdep::NamedEvent("ZCSRpcStartedEvent", /*manualReset=*/true, /*initialState=*/false).wait();
-}
-
-InProcessServer::~InProcessServer()
-{
-    zcssvr_StartupLibraryCleanup();
+    Start();
 }
 
 u32 InProcessServer::StoreReferences() const
@@ -37,10 +38,19 @@ u32 InProcessServer::StoreReferences() const
     return m_Store->Release();
 }
 
-void InProcessServer::OpenStore()
+void InProcessServer::Stop()
+{
+    zcssvr_StartupLibraryCleanup();
+    m_Store = {};
+    StartedEvent().tryWait();
+}
+
+void InProcessServer::Start()
 {
     auto& open = m_StoreModule->Find<HRESULT(zcsStartupOptions*, IzcsConfiguration**)>("zcsGetConfiguration2_zcsin");
     zcsStartupOptions options;
-    if (FAILED(open(&options, m_Store.Out())))
-        throw std::runtime_error("the store does not open");
+    if (FAILED(open(&options, m_Store.Out())) || FAILED(zcssvr_StartupLibraryInit()))
+        throw std::runtime_error("the server does not start");
+    StartedEvent().wait();
+    StartedEvent().set();
 }

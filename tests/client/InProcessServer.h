@@ -13,7 +13,7 @@ class InProcessServer {
 public:
     /// Without remote access, the only way in is a direct connection.
     explicit InProcessServer(bool remoteAccess);
-    ~InProcessServer();
+    ~InProcessServer() { Stop(); }
 
     const TempRoot& Root() const { return m_Root; }
     u16 RpcPort() const { return m_RpcPort.Number(); }
@@ -22,9 +22,9 @@ public:
     /// Every context, enumerator and object that the server holds adds to this.
     u32 StoreReferences() const;
 
-    /// The store is open from the start. It closes here unless a client is left, and opening throws if it fails.
-    void CloseStore() { m_Store = {}; }
-    void OpenStore();
+    /// It runs from the beginning. Stopping closes the store, and starting throws if that does not open.
+    void Stop();
+    void Start();
 
 private:
     const TempRoot m_Root;

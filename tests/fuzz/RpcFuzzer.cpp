@@ -33,6 +33,9 @@ constexpr const char* kLog = "/c/ku-rt/system/zcsin.db-wal";
 constexpr const char* kExchange = "/c/ku-rt/exchange/";
 constexpr const char* kFileName = "f";
 
+/// Ours and the context manager's.
+constexpr u32 kIdleReferences = 2;
+
 const Bytes kSeparator = Ascii("STEP");
 
 class ScriptedClient {
@@ -107,15 +110,15 @@ public:
     {
         ScriptedClient(m_Root).Run(kCommitList, FirstList());
         Check(WasWritten(), "the store takes the first list");
-        m_Server.CloseStore();
+        m_Server.Stop();
         m_FirstDatabase = m_Root.Read(kDatabase);
-        m_Server.OpenStore();
+        m_Server.Start();
     }
 
     void Run(const Bytes& input)
     {
         Play(input);
-        Check(m_Server.StoreReferences() == 1, "a client that has gone holds nothing");
+        Check(m_Server.StoreReferences() == kIdleReferences, "a client that has gone holds nothing");
         fs::remove_all(m_Root.Host(kExchange));
         if (WasWritten())
             RestoreStore();
@@ -137,12 +140,12 @@ private:
     void RestoreStore()
     {
         // Whatever was committed must be read back at the next start.
-        m_Server.CloseStore();
-        m_Server.OpenStore();
+        m_Server.Stop();
+        m_Server.Start();
 
-        m_Server.CloseStore();
+        m_Server.Stop();
         m_Root.Write(kDatabase, m_FirstDatabase);
-        m_Server.OpenStore();
+        m_Server.Start();
     }
 
     InProcessServer m_Server{/*remoteAccess=*/false};
