@@ -26,9 +26,9 @@ Host::Host(const Root& root) : m_SystemFolder(root / "c/ku-rt/system")
 
     int ends[2];
     host::Require(pipe2(ends, O_CLOEXEC) == 0, "pipe");
-    const host::Descriptor output(ends[0], "pipe");
+    const vxhost::Descriptor output(ends[0]);
     {
-        const host::Descriptor input(ends[1], "pipe");
+        const vxhost::Descriptor input(ends[1]);
         const fs::path program = root / "bin/zcshost";
         m_Process.emplace([&] {
             dup2(input.Get(), STDOUT_FILENO);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ku/qlb/Noncopyable.h"
-#include "platform/host/Descriptor.h"
+#include "platform/host/Require.h"
 
 #include <sys/prctl.h>
 #include <sys/wait.h>

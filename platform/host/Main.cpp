@@ -107,7 +107,7 @@ void AnnounceReady(const std::vector<Port>& ports)
 int Serve(const Options& options)
 {
     const sigset_t stopSignals = PrepareProcess();
-    const Descriptor rootLock = LockRoot(options.root);
+    const vxhost::Descriptor rootLock = LockRoot(options.root);
     const std::vector<Port> ports = WantedPorts(options);
     RequireFree(ports);
     const std::optional<GUID> identity = ReadIdentity();

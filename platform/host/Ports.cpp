@@ -1,6 +1,6 @@
 #include "platform/host/Ports.h"
 
-#include "platform/host/Descriptor.h"
+#include "platform/host/Require.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -19,7 +19,7 @@ std::string CannotListen(const Port& port)
 void TryToBind(const Port& port)
 {
     const std::string what = CannotListen(port);
-    const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0), what);
+    const vxhost::Descriptor probe = Opened(socket(AF_INET, SOCK_STREAM, 0), what);
     const int on = 1;
     setsockopt(probe.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 

@@ -1,6 +1,7 @@
 #include "platform/host/Root.h"
 
 #include "ku/qlb/Exception.h"
+#include "platform/host/Require.h"
 
 #include <vxHost.h>
 #include <zcsCompanion.h>
@@ -9,6 +10,8 @@
 #include <sys/file.h>
 
 #include <fstream>
+
+using vxhost::Descriptor;
 
 namespace host {
 
@@ -23,14 +26,14 @@ std::filesystem::path IdentityFile()
 Descriptor OpenFolder(const std::filesystem::path& folder)
 {
     const std::string what = "cannot open " + folder.string();
-    return {open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), what};
+    return Opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), what);
 }
 
 void WriteDurably(const std::filesystem::path& path, const std::string& contents)
 {
     const std::string what = "cannot write " + path.string();
     const std::string draft = path.string() + ".new";
-    const Descriptor file(open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), what);
+    const Descriptor file = Opened(open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), what);
     Require(write(file.Get(), contents.data(), contents.size()) == std::ssize(contents), what);
     Require(fsync(file.Get()) == 0, what);
     Require(rename(draft.c_str(), path.c_str()) == 0, what);

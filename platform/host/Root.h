@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ku/qlb/Guid.h"
-#include "platform/host/Descriptor.h"
+#include "platform/vxworks/Descriptor.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,7 +10,7 @@
 namespace host {
 
 /// Keeps every other zcshost out for as long as the result lives, or this process does. It writes nothing.
-Descriptor LockRoot(const std::filesystem::path& root);
+vxhost::Descriptor LockRoot(const std::filesystem::path& root);
 
 /// The server's identity, unless none has been made yet. Throws for a damaged one.
 std::optional<GUID> ReadIdentity();

@@ -22,7 +22,7 @@ Endpoint::Endpoint(in_addr address, std::uint16_t port)
     auto* const name = reinterpret_cast<sockaddr*>(&local);
     socklen_t size = sizeof local;
 
-    const int descriptor = m_Listener.Descriptor();
+    const int descriptor = m_Listener.Get();
     if (!m_Listener.IsOpen() || !m_Listener.SetOption(SOL_SOCKET, SO_REUSEADDR, 1) ||
         bind(descriptor, name, size) != 0 || listen(descriptor, SOMAXCONN) != 0 ||
         getsockname(descriptor, name, &size) != 0)
@@ -52,7 +52,7 @@ void Endpoint::Accept(ConnectionThreads& threads)
 {
     pthread_setname_np(pthread_self(), "RpcAccept");
     for (;;) {
-        pollfd watch{m_Listener.Descriptor(), POLLIN, 0};
+        pollfd watch{m_Listener.Get(), POLLIN, 0};
         poll(&watch, 1, -1);
         if (m_Closing)
             return;
@@ -67,7 +67,7 @@ void Endpoint::Accept(ConnectionThreads& threads)
 
 Socket Endpoint::NextClient() const
 {
-    return Socket(accept4(m_Listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC));
+    return Socket(accept4(m_Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
 }
 
 bool Endpoint::TurnClientAway()
@@ -81,7 +81,7 @@ bool Endpoint::TurnClientAway()
 void Endpoint::KeepSpare()
 {
     if (!m_Spare.IsOpen())
-        m_Spare = Socket(fcntl(m_Listener.Descriptor(), F_DUPFD_CLOEXEC, 0));
+        m_Spare = Socket(fcntl(m_Listener.Get(), F_DUPFD_CLOEXEC, 0));
 }
 
 } // namespace kurpcs

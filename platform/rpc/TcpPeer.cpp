@@ -50,7 +50,7 @@ public:
         Connection connection(*this, port);
         while (connection.IsBound() || Await(POLLIN, bindDeadline)) {
             const auto space = connection.InputSpace();
-            const ssize_t count = recv(m_Socket.Descriptor(), space.data(), space.size(), 0);
+            const ssize_t count = recv(m_Socket.Get(), space.data(), space.size(), 0);
             if (count < 0 && (errno == EINTR || (errno == EAGAIN && !connection.IsWithinRequest())))
                 continue;
             if (count <= 0 || !connection.Received(count))
@@ -61,7 +61,7 @@ public:
     void Send(std::span<const std::uint8_t> bytes) override
     {
         while (!bytes.empty()) {
-            const ssize_t count = send(m_Socket.Descriptor(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            const ssize_t count = send(m_Socket.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (count >= 0)
                 bytes = bytes.subspan(count);
             else if (errno != EAGAIN || !Await(POLLOUT, Clock::now() + m_StallTimeout))
@@ -89,7 +89,7 @@ private:
             const int left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
-            pollfd watch{m_Socket.Descriptor(), event, 0};
+            pollfd watch{m_Socket.Get(), event, 0};
             if (const int ready = poll(&watch, 1, left); ready >= 0 || errno != EINTR)
                 return ready > 0;
         }

@@ -2,6 +2,7 @@
 
 #include "platform/store/Fault.h"
 #include "platform/store/Text.h"
+#include "platform/vxworks/Descriptor.h"
 
 #include <vxHost.h>
 
@@ -13,6 +14,7 @@
 #include <climits>
 
 namespace fs = std::filesystem;
+using vxhost::Descriptor;
 
 namespace zcsin {
 
@@ -32,19 +34,6 @@ Result Checked(Result result)
     const bool missing = error == ENOENT || error == ENOTDIR;
     throw Fault(missing ? kFileNotFound : E_FAIL, std::generic_category().message(error));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int opened) : m_Descriptor(Checked(opened)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(m_Descriptor); }
-
-    operator int() const { return m_Descriptor; }
-
-private:
-    const int m_Descriptor;
-};
 
 bool LeadsOut(const fs::path& path)
 {
@@ -75,9 +64,9 @@ fs::path ExchangePath(const WCHAR* name)
 
 std::string ReadFile(const fs::path& path)
 {
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor file(Checked(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
     struct stat status;
-    Checked(fstat(file, &status));
+    Checked(fstat(file.Get(), &status));
     if (!S_ISREG(status.st_mode))
         ThrowMalformed("not a regular file");
     if (status.st_size > kLargestFile)
@@ -85,7 +74,7 @@ std::string ReadFile(const fs::path& path)
 
     std::string contents(status.st_size, '\0');
     for (std::size_t size = 0; size < contents.size();) {
-        const ssize_t count = Checked(TEMP_FAILURE_RETRY(read(file, &contents[size], contents.size() - size)));
+        const ssize_t count = Checked(TEMP_FAILURE_RETRY(read(file.Get(), &contents[size], contents.size() - size)));
         size += count;
         if (count == 0)
             contents.resize(size);
@@ -99,20 +88,20 @@ void ReplaceFile(const fs::path& path, std::string_view contents)
         ThrowMalformed("not a regular file");
 
     std::string pattern = path.parent_path() / ".partial-XXXXXX";
-    const Descriptor file(mkostemp(pattern.data(), O_CLOEXEC));
+    const Descriptor file(Checked(mkostemp(pattern.data(), O_CLOEXEC)));
     const ScratchFile scratch(pattern);
     while (!contents.empty())
-        contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(file, contents.data(), contents.size()))));
-    Checked(fchmod(file, kFileMode));
-    Checked(fsync(file));
+        contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(file.Get(), contents.data(), contents.size()))));
+    Checked(fchmod(file.Get(), kFileMode));
+    Checked(fsync(file.Get()));
     MoveIntoPlace(scratch.Path(), path);
 }
 
 void MoveIntoPlace(const fs::path& from, const fs::path& to)
 {
-    const Descriptor folder(open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor folder(Checked(open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     Checked(rename(from.c_str(), to.c_str()));
-    Checked(fsync(folder));
+    Checked(fsync(folder.Get()));
 }
 
 } // namespace zcsin

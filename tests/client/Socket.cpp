@@ -7,8 +7,9 @@
 
 #include <cstring>
 
-using host::Descriptor;
+using host::Opened;
 using host::Require;
+using vxhost::Descriptor;
 
 namespace client {
 
@@ -30,7 +31,7 @@ void SetOption(const Descriptor& socket, int level, int name, const Value& value
 
 Descriptor NewSocket()
 {
-    return {socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"};
+    return Opened(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket");
 }
 
 Descriptor Connect(u16 port)
@@ -103,7 +104,7 @@ std::pair<Socket, Socket> ReservedPort::ConnectPair() const
 {
     Require(listen(m_Descriptor.Get(), 1) == 0, "listen");
     Socket near(m_Number);
-    return {std::move(near), Socket(Descriptor(accept4(m_Descriptor.Get(), nullptr, nullptr, SOCK_CLOEXEC), "accept"))};
+    return {std::move(near), Socket(Opened(accept4(m_Descriptor.Get(), nullptr, nullptr, SOCK_CLOEXEC), "accept"))};
 }
 
 } // namespace client

@@ -1,7 +1,7 @@
 // Blocking TCP on the loopback address. Failures throw.
 #pragma once
 
-#include "platform/host/Descriptor.h"
+#include "platform/host/Require.h"
 #include "tests/support/Bytes.h"
 
 #include <chrono>
@@ -12,7 +12,7 @@ namespace client {
 class Socket {
 public:
     explicit Socket(u16 port);
-    explicit Socket(host::Descriptor connected);
+    explicit Socket(vxhost::Descriptor connected);
 
     void Send(std::span<const u8> bytes);
 
@@ -26,7 +26,7 @@ public:
     void ResetOnClose();
 
 private:
-    host::Descriptor m_Descriptor;
+    vxhost::Descriptor m_Descriptor;
     Bytes m_Input;
     std::size_t m_Taken = 0;
     std::size_t m_Filled = 0;
@@ -44,7 +44,7 @@ public:
     std::pair<Socket, Socket> ConnectPair() const;
 
 private:
-    host::Descriptor m_Descriptor;
+    vxhost::Descriptor m_Descriptor;
     u16 m_Number;
 };
 

@@ -26,14 +26,14 @@ protected:
     {
         const sockaddr_in server{AF_INET, htons(port), {inet_addr(address)}, {}};
         Socket client(socket(AF_INET, SOCK_STREAM, 0));
-        if (connect(client.Descriptor(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
+        if (connect(client.Get(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
             return Socket();
         return client;
     }
 
     static void Send(const Socket& client, const Bytes& bytes)
     {
-        EXPECT_EQ(send(client.Descriptor(), bytes.data(), bytes.size(), MSG_NOSIGNAL), std::ssize(bytes));
+        EXPECT_EQ(send(client.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), std::ssize(bytes));
     }
 
     /// The answer, which is small enough to come in one piece.
@@ -41,7 +41,7 @@ protected:
     {
         Send(client, pdu);
         Bytes answer(256);
-        answer.resize(std::max<ssize_t>(recv(client.Descriptor(), answer.data(), answer.size(), 0), 0));
+        answer.resize(std::max<ssize_t>(recv(client.Get(), answer.data(), answer.size(), 0), 0));
         return answer;
     }
 
