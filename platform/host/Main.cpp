@@ -6,6 +6,7 @@
 #include "platform/host/Root.h"
 
 #include "ku/qlb/osdep/NamedEvent.h"
+#include "source/Common/zcsOutOfMemory.h"
 #include "source/Common/zcsStoreInterfaces.h"
 #include "source/Servers/Out/Server/zcsouts.h"
 #include "source/Servers/stub2/zcsStartupOptions.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 
 using namespace host;
+using ku::qlb::osdep::NamedEvent;
 
 namespace {
 
@@ -38,13 +40,16 @@ public:
     /// Returns once the server has tried to listen.
     void Start()
     {
-        if (FAILED(m_Init()))
-            throw std::runtime_error("the server module ran out of memory while starting");
+        if (SUCCEEDED(m_Init())) {
+            // Taken and put back, because a manual-reset wait would poll.
+            NamedEvent started("ZCSRpcStartedEvent", /*manualReset=*/false, /*initialState=*/false);
+            started.wait();
+            started.set();
+        }
 
-        // Taken and put back, because a manual-reset wait would poll.
-        ku::qlb::osdep::NamedEvent started("ZCSRpcStartedEvent", /*manualReset=*/false, /*initialState=*/false);
-        started.wait();
-        started.set();
+        // Start-up goes on after some allocations fail, but the server would then refuse every client.
+        if (NamedEvent(kLockdownEventName, /*manualReset=*/true, /*initialState=*/false).tryWait())
+            throw std::runtime_error("the server module ran out of memory while starting");
     }
 
 private:

@@ -20,13 +20,9 @@ from samples import DEVICE, EVERYTHING, HOST_OBJECT, NODE, SAMPLE, UNKNOWN, ever
 
 EVERY_PASS = "--every-pass" in sys.argv
 
-# What zcshost says when it cannot start without the allocation.
-FATAL_AT_START = {"zcsouts 47": "ran out of memory", "zcsouts 53": "ran out of memory",
-                  "zcsRpcClientNotifier 643": "cannot listen"}
-
-# Start-up goes on, and this is what a client then gets.
-SURVIVED_AT_START = {"zcsRpcSingletonServer 79": E_OUTOFMEMORY, "zcsContextManager 54": E_FAIL,
-                     "zcs3 28": E_OUTOFMEMORY}
+# A server that is locked down before its first client does not get to its ready line.
+AT_START = {"zcsouts 47", "zcsouts 53", "zcsRpcSingletonServer 79", "zcsContextManager 54", "zcs3 28",
+            "zcsRpcClientNotifier 643"}
 
 # The request has done its work by then, and succeeds.
 AFTER_THE_WORK = {"zcsContextManager 848", "zcsContextManager 531", "zcsChangeList 353"}
@@ -178,12 +174,9 @@ class OutOfMemory(unittest.TestCase):
     def fail_at(self, failing_pass, site):
         with Host() as host:
             run = Run(host, failing_pass)
-            if site in FATAL_AT_START:
+            if site in AT_START:
                 host.wait(status=1)
-                self.assertIn(FATAL_AT_START[site], host.errors())
-            elif site in SURVIVED_AT_START:
-                refused(SURVIVED_AT_START[site], Client, "first", host.endpoints)
-                host.stop()
+                self.assertIn("ran out of memory while starting", host.errors())
             else:
                 self.fail_in_scenario(run, site)
                 host.stop()
@@ -201,7 +194,7 @@ class OutOfMemory(unittest.TestCase):
             host.stop()
             self.assertEqual(OPERATIONS.keys() - run.used, set())
             passes = run.passes()
-        self.assertLessEqual({*FATAL_AT_START, *SURVIVED_AT_START, *AFTER_THE_WORK}, set(passes))
+        self.assertLessEqual(AT_START | AFTER_THE_WORK, set(passes))
 
         chosen = [(1 + index, site) for index, site in enumerate(passes) if EVERY_PASS or passes.index(site) == index]
         with ThreadPoolExecutor(3) as pool:
