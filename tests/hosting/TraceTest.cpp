@@ -19,7 +19,8 @@ TEST(CallRecord, ShowsEachKindOfValueAndIsCutToItsBuffer)
 {
     const u32 count = 0xFFFFFFFF;
     const HRESULT result = ZCS_E_NO_CONNECTION;
-    const WCHAR* const name = u"wide";
+    WCHAR text[] = u"wide";
+    WCHAR* const name = text;
     const WCHAR* const noName = nullptr;
     const u8* const bytes = static_cast<u8*>(HandleOf(0x2A));
     const zcTracerArg arguments[] = {{"u", &count},  {"l", &result}, {"g", &JOV_SERVER_IDENTITY_GUID}, {"w", &name},

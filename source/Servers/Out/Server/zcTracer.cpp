@@ -13,14 +13,14 @@ char* CopyOut(const std::ostringstream& text, char* buffer, unsigned int size)
 
 } // namespace
 
-void zcTracerWriteGuid(std::ostringstream& out, const GUID& guid)
+void zcTracerWrite(std::ostringstream& out, const GUID& guid)
 {
     ku::qlb::String text;
     ku::qlb::GuidToString(guid, text);
-    zcTracerWriteText(out, text.c_str());
+    zcTracerWrite(out, text.c_str());
 }
 
-void zcTracerWriteText(std::ostringstream& out, const WCHAR* text)
+void zcTracerWrite(std::ostringstream& out, const WCHAR* text)
 {
     out << (text ? NarrowString(text).c_str() : "(NULL)");
 }

@@ -10,6 +10,7 @@
 
 #include <zcsCompanion.h>
 
+#include <concepts>
 #include <span>
 #include <sstream>
 
@@ -23,24 +24,30 @@ struct zcTracerArg {
     void (*format)(std::ostringstream& out, const zcTracerArg& argument);
 };
 
-void zcTracerWriteGuid(std::ostringstream& out, const GUID& guid);
-void zcTracerWriteText(std::ostringstream& out, const WCHAR* text);
+void zcTracerWrite(std::ostringstream& out, const GUID& guid);
+void zcTracerWrite(std::ostringstream& out, const WCHAR* text);
+
+/// Any other pointer shows as its address, so that a buffer of bytes is not taken for a text.
+inline void zcTracerWrite(std::ostringstream& out, const void* address)
+{
+    out << address;
+}
+
+void zcTracerWrite(std::ostringstream& out, std::integral auto number)
+{
+    out << number;
+}
 
 template <typename T>
 void zcTracerStringContents(std::ostringstream& out, const zcTracerArg& argument)
 {
-    const T* value = static_cast<const T*>(argument.value);
-    out << argument.name << '=';
-    if (!value)
-        zcTracerWriteText(out, nullptr);
-    else if constexpr (std::is_same_v<T, GUID>)
-        zcTracerWriteGuid(out, *value);
-    else if constexpr (std::is_convertible_v<T, const WCHAR*>)
-        zcTracerWriteText(out, *value);
-    else if constexpr (std::is_pointer_v<T>)
-        out << static_cast<const void*>(*value);
-    else
-        out << *value;
+    out << argument.name;
+    if (!argument.value) {
+        out << "=(NULL) ";
+        return;
+    }
+    out << '=';
+    zcTracerWrite(out, *static_cast<const T*>(argument.value));
     out << ' ';
 }
 
