@@ -48,3 +48,14 @@ function(zcs_add_module name)
         add_dependencies(product ${name})
     endif()
 endfunction()
+
+# zcs_install_once(<file> <folder>)
+#
+# For a file that its user may edit: installing again keeps the one that is there.
+function(zcs_install_once file folder)
+    cmake_path(GET file FILENAME name)
+    install(CODE "
+        if(NOT EXISTS \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${folder}/${name}\")
+            file(INSTALL \"${CMAKE_CURRENT_SOURCE_DIR}/${file}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${folder}\")
+        endif()")
+endfunction()
