@@ -18,7 +18,7 @@ constexpr int kLargeRounds = 20;
 /// One row as large as a device, under the store's own settings.
 class BareDatabase {
 public:
-    explicit BareDatabase(const std::filesystem::path& file) : m_File(file), m_Connection(Create(file)) {}
+    explicit BareDatabase(const std::filesystem::path& file) : m_Connection(Create(file)) {}
 
     void Commit()
     {
@@ -37,24 +37,56 @@ private:
         return connection;
     }
 
-    const zcsin::ScratchFile m_File;
     const zcsin::sqlite::Connection m_Connection;
     zcsin::sqlite::Statement m_Update{m_Connection, "UPDATE objects SET form = ?1 WHERE number = 1"};
     Bytes m_Form = Bytes(kDeviceSize);
+};
+
+struct OneDevice {
+    explicit OneDevice(const Root& root) : host(root) { AddDevices(writer, 1); }
+
+    template <typename BareCommit>
+    Medians Beside(BareCommit bareCommit)
+    {
+        return Interleave(
+            kSmallRounds, [&] { return SecondsEach(kCommitsInRound, [&] { commits.Commit(); }); },
+            [&] { return SecondsEach(kCommitsInRound, bareCommit); });
+    }
+
+    const Host host;
+    Client writer = host.Connect("writer");
+    SerialNumberCommits commits{writer, 1};
+    const zcsin::ScratchFile bareFile{host.SystemFolder() / "bare.db"};
+    const zcsin::ScratchFile bareLog{host.SystemFolder() / "bare.db-wal"};
 };
 
 } // namespace
 
 Medians TimeSmallCommit(const Root& root)
 {
-    const Host host(root);
-    Client writer = host.Connect("writer");
-    AddDevices(writer, 1);
-    SerialNumberCommits commits(writer, 1);
-    BareDatabase bare(host.SystemFolder() / "bare.db");
-    return Interleave(
-        kSmallRounds, [&] { return SecondsEach(kCommitsInRound, [&] { commits.Commit(); }); },
-        [&] { return SecondsEach(kCommitsInRound, [&] { bare.Commit(); }); });
+    OneDevice server(root);
+    BareDatabase bare(server.bareFile.Path());
+    return server.Beside([&] { bare.Commit(); });
+}
+
+Medians TimeSmallCommitOverTcp(const Root& root)
+{
+    OneDevice server(root);
+    const Bytes request(server.commits.RequestSize());
+    const Bytes reply(kResponseHeaderSize + server.commits.Commit().size());
+    std::pair<Socket, Socket> ends = ReservedPort().ConnectPair();
+    const Process bareServer([&] {
+        BareDatabase bare(server.bareFile.Path());
+        for (;;) {
+            ends.second.Receive(request.size());
+            bare.Commit();
+            ends.second.Send(reply);
+        }
+    });
+    return server.Beside([&] {
+        ends.first.Send(request);
+        ends.first.Receive(reply.size());
+    });
 }
 
 Medians TimeLargeCommit(const Root& root, int objects, int fewer)

@@ -15,6 +15,9 @@ Medians TimeReads(const Root& root, int clients);
 /// Seconds for a commit of one attribute, and for a bare SQLite transaction of one row.
 Medians TimeSmallCommit(const Root& root);
 
+/// The same, with the bare transaction behind a bare exchange of as many bytes: the least that any server needs.
+Medians TimeSmallCommitOverTcp(const Root& root);
+
 /// Seconds for a commit that modifies so many objects, and for one that modifies `fewer` of them.
 Medians TimeLargeCommit(const Root& root, int objects, int fewer);
 

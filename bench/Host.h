@@ -38,7 +38,10 @@ class SerialNumberCommits {
 public:
     SerialNumberCommits(client::Client& client, int count);
 
-    void Commit() { m_Client.Ask(m_Requests[++m_Commits % 2]); }
+    /// Gives the parameters of the reply.
+    const Bytes& Commit() { return m_Client.Ask(m_Requests[++m_Commits % 2]); }
+
+    std::size_t RequestSize() const { return m_Requests[0].size(); }
 
 private:
     client::Client& m_Client;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace bench;
 
@@ -27,11 +28,14 @@ const char* Verdict(bool met)
     return met ? "met" : "**missed**";
 }
 
-void PrintRate(const char* figure, Medians seconds, const char* baseline, double least)
+void PrintRate(const char* figure, Medians seconds, const char* baseline, std::optional<double> least)
 {
     const double ratio = seconds.baseline / seconds.measured;
-    std::printf("| %s | %.0f/s | %.0f/s, %s | %.2f | at least %g: %s |\n", figure, 1 / seconds.measured,
-                1 / seconds.baseline, baseline, ratio, least, Verdict(ratio >= least));
+    std::printf("| %s | %.0f/s | %.0f/s, %s | %.2f |", figure, 1 / seconds.measured, 1 / seconds.baseline, baseline,
+                ratio);
+    if (least)
+        std::printf(" at least %g: %s", *least, Verdict(ratio >= *least));
+    std::puts(" |");
 }
 
 void PrintTime(const char* figure, Medians seconds, Unit unit, const char* baseline, double most)
@@ -47,6 +51,7 @@ void PrintTable(const Root& root)
     PrintRate("`zcsRpcServerGetObject` of a 300-byte object, one client", TimeReads(root, 1), "a bare TCP echo", 0.9);
     PrintRate("the same, eight clients", TimeReads(root, 8), "eight echo pairs", 0.7);
     PrintRate("a durable commit of one attribute", TimeSmallCommit(root), "a bare SQLite transaction", 0.8);
+    PrintRate("the same", TimeSmallCommitOverTcp(root), "that transaction behind a bare TCP echo", std::nullopt);
     PrintTime("from a commit's reply to its arrival at 100 listeners", TimeFanOut(root, 100), kMicroseconds,
               "100 bare sends and receives", 2);
     PrintTime("a commit that modifies 100,000 objects", TimeLargeCommit(root, 100'000, 10'000), kMilliseconds,
