@@ -3,9 +3,11 @@
 #include <errnoLib.h>
 #include <semLib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 struct SEMAPHORE {
@@ -36,17 +38,19 @@ private:
     std::recursive_timed_mutex m_Mutex;
 };
 
-// A give goes straight to a pended task, so that two gives in a row never merge while two tasks wait. Waiters are woken
-// with the lock held, because a woken task may delete the semaphore at once.
+// A give goes straight to a pended task, so that two gives in a row never merge while two tasks wait. A woken task may
+// delete the semaphore at once.
 class BinarySemaphore final : public SEMAPHORE {
 public:
     explicit BinarySemaphore(bool full) : m_Full(full) {}
 
-    // Tasks that were released may not have run yet.
+    // Tasks that were released may not have run yet, and the one that released them may not have returned.
     ~BinarySemaphore() override
     {
         std::unique_lock guard(m_Lock);
         m_Changed.wait(guard, [&] { return !m_Waiters; });
+        while (m_Waking != 0)
+            std::this_thread::yield();
     }
 
     bool Take(int timeout) override
@@ -73,12 +77,19 @@ public:
 
     void Give() override
     {
-        const std::scoped_lock guard(m_Lock);
+        std::unique_lock guard(m_Lock);
         Waiter* waiter = m_Waiters;
         while (waiter && waiter->released)
             waiter = waiter->next;
         (waiter ? waiter->released : m_Full) = true;
+        if (!waiter)
+            return;
+
+        // A task woken with the lock still held would go back to sleep on it, and have to be woken twice.
+        ++m_Waking;
+        guard.unlock();
         m_Changed.notify_all();
+        --m_Waking;
     }
 
     bool Flush() override
@@ -109,6 +120,7 @@ private:
     std::condition_variable m_Changed;
     bool m_Full;                 // guarded by m_Lock
     Waiter* m_Waiters = nullptr; // in order of arrival; guarded by m_Lock
+    std::atomic<int> m_Waking = 0;
 };
 
 } // namespace
