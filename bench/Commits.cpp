@@ -96,9 +96,13 @@ Medians TimeLargeCommit(const Root& root, int objects, int fewer)
     AddDevices(writer, objects);
     SerialNumberCommits large(writer, objects);
     SerialNumberCommits small(writer, fewer);
-    return Interleave(
-        kLargeRounds, [&] { return Seconds([&] { large.Commit(); }); },
-        [&] { return Seconds([&] { small.Commit(); }); });
+    const auto timeLarge = [&] { return Seconds([&] { large.Commit(); }); };
+    const auto timeSmall = [&] {
+        // The first pays for tidying the heap after the large one, and would flatter the ratio.
+        small.Commit();
+        return Seconds([&] { small.Commit(); });
+    };
+    return Interleave(kLargeRounds, timeLarge, timeSmall);
 }
 
 } // namespace bench

@@ -1,5 +1,7 @@
 #include "bench/Host.h"
 
+#include <sched.h>
+
 #include <future>
 #include <latch>
 #include <thread>
@@ -10,8 +12,32 @@ namespace bench {
 
 namespace {
 
-constexpr int kRounds = 200;
+constexpr int kRounds = 100;
 constexpr int kCallsInRound = 1000;
+
+/// Keeps servers and clients on separate cores, as a network would. A call takes a third less when the scheduler
+/// happens to put both on one core, which would decide the medians more than the server does.
+class Cores : ku::qlb::Noncopyable {
+public:
+    enum Side { kServers, kClients };
+
+    Cores() { host::Require(sched_getaffinity(0, sizeof m_All, &m_All) == 0, "sched_getaffinity"); }
+    ~Cores() { sched_setaffinity(0, sizeof m_All, &m_All); }
+
+    /// Holds for the calling thread, and the threads and processes that it starts. A lone core stays shared.
+    void Use(Side side) const
+    {
+        cpu_set_t half{};
+        for (int core = 0, seen = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &m_All) && seen++ % 2 == side)
+                CPU_SET(core, &half);
+        }
+        sched_setaffinity(0, sizeof half, &half);
+    }
+
+private:
+    cpu_set_t m_All;
+};
 
 /// Each client makes its calls on a thread of its own.
 template <typename CallOnce>
@@ -48,6 +74,8 @@ void Echo(Socket& socket, std::size_t requestSize, const Bytes& reply)
 
 Medians TimeReads(const Root& root, int clients)
 {
+    const Cores cores;
+    cores.Use(Cores::kServers);
     const Host host(root);
     const ReservedPort echoPort;
     std::vector<Client> readers;
@@ -70,6 +98,7 @@ Medians TimeReads(const Root& root, int clients)
             threads.emplace_back(Echo, std::ref(socket), requests[0].size(), reply);
     });
 
+    cores.Use(Cores::kClients);
     const auto read = [&](int i) { readers[i].Ask(requests[i]); };
     const auto exchange = [&](int i) {
         nearEnds[i].Send(requests[i]);
