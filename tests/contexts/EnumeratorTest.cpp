@@ -141,7 +141,8 @@ TEST_F(ContextQueries, TheCountThatAClientAsksForSizesNothing)
         u32 asked;
         u32 fetched;
         HRESULT result;
-    } cases[] = {{257, 257, S_OK}, {512, 512, S_OK}, {513, 512, S_FALSE}, {0x1FFFFFFF, 512, S_FALSE}};
+    } cases[] = {{257, 257, S_OK},           {512, 512, S_OK},           {513, 512, S_FALSE},
+                 {0x1FFFFFFF, 512, S_FALSE}, {0x20000000, 512, S_FALSE}, {0xFFFFFFFF, 512, S_FALSE}};
 
     for (const auto& [asked, fetched, result] : cases) {
         Bytes page;
@@ -151,7 +152,6 @@ TEST_F(ContextQueries, TheCountThatAClientAsksForSizesNothing)
         EXPECT_TRUE(Next(*objects, asked) == (Answer{result, page, fetched})) << asked;
     }
     EXPECT_THAT(m_Log.Take(), testing::Each(testing::AnyOf("next 256", "next 1")));
-    EXPECT_EQ(Next(*objects, 0x40000000), Answer{E_INVALIDARG});
 }
 
 TEST_F(ContextQueries, AskingForNoneOrForTheOtherKindFetchesNothing)

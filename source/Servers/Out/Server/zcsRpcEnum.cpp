@@ -66,8 +66,6 @@ HRESULT CzcsRpcEnum::Next(u32 count, u32* fetched, u8** records, u32* size)
     return InTurn([&](CzcsRpcContext* context) {
         if (!m_Objects)
             return E_UNEXPECTED;
-        if (!FitsObjectArray(count))
-            return E_INVALIDARG;
         return CatchOutOfMemory("HRESULT CzcsRpcEnum::Next(u32, u32*, unsigned char**, u32*)",
                                 [&] { return FetchRecords(*context, count, fetched, records, size); });
     });
