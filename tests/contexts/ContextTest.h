@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+
 using Lists = std::vector<Bytes>;
 
 constexpr const char* kContextFile = "./source/Servers/Out/Server/zcsRpcServer";
@@ -97,6 +99,53 @@ public:
         return saveResult;
     }
 };
+
+/// Holds the request that makes a given store call, as it makes it, until the test resumes it.
+class Pause : ku::qlb::Noncopyable {
+public:
+    /// The call is let pass `skip` times first.
+    Pause(CallLog& log, std::string call, int skip = 0) : m_Log(log), m_Call(std::move(call)), m_Left(skip)
+    {
+        m_Log.Before([this, resumed = m_Resumed.get_future().share()](const std::string& made) {
+            if (made == m_Call && m_Left-- == 0) {
+                m_Arrived.set_value();
+                resumed.wait();
+            }
+            return S_OK;
+        });
+    }
+
+    ~Pause()
+    {
+        Resume();
+        m_Log.Before({});
+    }
+
+    void AwaitArrival() { m_Arrival.wait(); }
+
+    void Resume()
+    {
+        if (!std::exchange(m_Resuming, true))
+            m_Resumed.set_value();
+    }
+
+private:
+    CallLog& m_Log;
+    const std::string m_Call;
+    std::atomic<int> m_Left;
+    std::promise<void> m_Arrived;
+    std::future<void> m_Arrival = m_Arrived.get_future();
+    std::promise<void> m_Resumed;
+    bool m_Resuming = false;
+};
+
+/// Whether a request that runs on another thread is still waiting after a while, as it must while another holds what
+/// it needs. A request that is not made to wait shows it long before then.
+template <typename Result>
+bool StillWaiting(const std::future<Result>& request)
+{
+    return request.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+}
 
 class ContextTest : public testing::Test, protected IzcsContextOwner {
 protected:

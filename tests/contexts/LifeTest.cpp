@@ -2,7 +2,19 @@
 
 namespace {
 
-using ContextLife = ContextTest;
+class ContextLife : public ContextTest {
+protected:
+    /// Asks for the group as another client would, behind the context's back.
+    BOOL Rival(const WCHAR* group, DWORD process)
+    {
+        BOOL granted = FALSE;
+        u32 number = 0;
+        EXPECT_EQ(m_Store.Real<IzcsServerSynchronizedConfiguration>()->IsClientTransactionAvailable(group, process, 1,
+                                                                                                    &granted, &number),
+                  S_OK);
+        return granted;
+    }
+};
 
 TEST_F(ContextLife, OpensTheStoreWithTheClientsModeAndAnyStoragePath)
 {
@@ -115,6 +127,7 @@ TEST_F(ContextLife, ALockdownRefusesEveryRequestButThoseOfTransactions)
         BOOL granted = FALSE;
         EXPECT_EQ(context.IsClientTransactionAvailable(u"g", 1, 1, &granted, &n), S_OK);
         EXPECT_EQ(context.ClientTransactionComplete(u"g", 1, 1), S_OK);
+        m_Log.Take();
     };
 
     m_Store.busy = 1;
@@ -141,8 +154,57 @@ TEST_F(ContextLife, ReleasesTheTransactionsThatItsClientLeftOpen)
     EXPECT_EQ(m_Context->ClientTransactionComplete(u"DONE", 1, 1), S_OK);
     EXPECT_EQ(m_Context->ClientTransactionComplete(u"B", 1, 2), E_INVALIDARG);
 
+    m_Log.Take();
     m_Context.reset();
     EXPECT_EQ(m_Log.Take(), (Calls{"closed", "release A", "release B", "release A"}));
+}
+
+TEST_F(ContextLife, AGroupGrantedWhileItIsBeingCompletedIsReleasedWithTheContext)
+{
+    BOOL granted = FALSE;
+    u32 number = 0;
+    ASSERT_EQ(m_Context->IsClientTransactionAvailable(u"g", 1, 1, &granted, &number), S_OK);
+
+    Pause completion(m_Log, "end g");
+    auto completing = std::async(std::launch::async, [&] { return m_Context->ClientTransactionComplete(u"g", 1, 1); });
+    completion.AwaitArrival();
+    auto beginning = std::async(std::launch::async, [&] {
+        BOOL again = FALSE;
+        u32 last = 0;
+        return m_Context->IsClientTransactionAvailable(u"G", 1, 2, &again, &last) == S_OK && again == TRUE;
+    });
+    EXPECT_TRUE(StillWaiting(beginning)) << "the store was asked while the context was still busy with the group";
+    completion.Resume();
+    EXPECT_EQ(completing.get(), S_OK);
+    EXPECT_TRUE(beginning.get());
+
+    m_Context.reset();
+    EXPECT_EQ(m_Log.Take().back(), "release G");
+    EXPECT_EQ(Rival(u"g", 3), TRUE) << "the group is still held for a client that has gone";
+}
+
+TEST_F(ContextLife, AGrantThatIsCompletedBeforeItIsNotedCannotLaterFreeAnotherClientsGroup)
+{
+    BOOL granted = FALSE;
+    u32 number = 0;
+    ASSERT_EQ(m_Context->IsClientTransactionAvailable(u"g", 1, 1, &granted, &number), S_OK);
+
+    Pause grant(m_Log, "begin g");
+    auto beginning = std::async(std::launch::async, [&] {
+        BOOL again = FALSE;
+        u32 last = 0;
+        return m_Context->IsClientTransactionAvailable(u"g", 1, 1, &again, &last) == S_OK && again == TRUE;
+    });
+    grant.AwaitArrival();
+    auto completing = std::async(std::launch::async, [&] { return m_Context->ClientTransactionComplete(u"g", 1, 1); });
+    EXPECT_TRUE(StillWaiting(completing)) << "the store was asked while the context was still busy with the group";
+    grant.Resume();
+    EXPECT_TRUE(beginning.get());
+    EXPECT_EQ(completing.get(), S_OK);
+
+    EXPECT_EQ(Rival(u"g", 2), TRUE);
+    m_Context.reset();
+    EXPECT_EQ(Rival(u"g", 3), FALSE) << "the other client's hold was freed";
 }
 
 TEST_F(ContextLife, PassesOnOnlyTheListsThatTheStoreBroadcastsAndOnlyWhileItLives)

@@ -292,14 +292,20 @@ private:
     RefPtr<IzcsServerSynchronizedConfiguration2> Groups() const { return Real<IzcsServerSynchronizedConfiguration2>(); }
 
     HRESULT IsClientTransactionAvailable(const WCHAR* group, DWORD process, DWORD thread, BOOL* granted,
+    // These two are noted once the store has answered, so that a test can hold a request there.
+
                                          u32* number) override
     {
-        return Groups()->IsClientTransactionAvailable(group, process, thread, granted, number);
+        const HRESULT result = Groups()->IsClientTransactionAvailable(group, process, thread, granted, number);
+        m_Log.Note("begin " + Narrow(group));
+        return result;
     }
 
     HRESULT ClientTransactionComplete(const WCHAR* group, DWORD process, DWORD thread) override
     {
-        return Groups()->ClientTransactionComplete(group, process, thread);
+        const HRESULT result = Groups()->ClientTransactionComplete(group, process, thread);
+        m_Log.Note("end " + Narrow(group));
+        return result;
     }
 
     HRESULT GetCurrentChangeNumber(const WCHAR* group, u32* number) override

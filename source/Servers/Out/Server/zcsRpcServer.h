@@ -23,7 +23,8 @@ inline constexpr zcsID JOV_SERVER_IDENTITY_GUID = zcsGuid("{81AFD9FD-BA78-4475-9
 /// The server's state for one client, and that client's requests. Several of them may run at once.
 ///
 /// The manager owns a context; whoever else uses one holds a loan of it. Reply buffers have the layouts of zcsReply.h.
-/// The store's user lock comes before m_SentLock, and m_UserLock is never held together with another.
+/// The store's user lock comes before m_SentLock, and m_UserLock is never held together with another. m_GrantLock is
+/// held while the store answers a transaction call, and comes before the store's own locks.
 class CzcsRpcContext final
     : public Uncounted<IzcsChangeTarget, IzcsServerSynchronizedConfiguration, IzcsChangeListNotifier> {
 public:
@@ -240,9 +241,11 @@ private:
     RefPtr<IzcsTransactionLockCfg> m_TransactionLock;
 
     ku::qlb::Mutex m_UserLock;
-    std::list<XUser> m_Users;                       // guarded by m_UserLock
-    u32 m_NextUserCookie = 0;                       // guarded by m_UserLock
-    std::list<ku::qlb::String> m_TransactionGroups; // guarded by m_UserLock; granted and not completed, repeats kept
+    std::list<XUser> m_Users; // guarded by m_UserLock
+    u32 m_NextUserCookie = 0; // guarded by m_UserLock
+
+    ku::qlb::Mutex m_GrantLock;
+    std::list<ku::qlb::String> m_TransactionGroups; // guarded by m_GrantLock; granted and not completed, repeats kept
 
     ku::qlb::Mutex m_SentLock;
     std::set<zcsID> m_SentObjects; // guarded by m_SentLock; sent in full, and not changed since

@@ -1,5 +1,10 @@
 // Client transactions and change numbers. The store decides; the context remembers its client's grants, so that it can
 // release them when the client goes.
+//
+// A grant and its note, or a completion and the forgetting of its grants, are one step under m_GrantLock. Two requests
+// of the client would otherwise meet between the store and the note: a grant made just after a completion would be
+// forgotten with the older ones, and one that a completion ended before it was noted would stay behind, to free the
+// group later whoever holds it then.
 
 #include "source/Servers/Out/Server/zcsRpcServer.h"
 
@@ -13,10 +18,10 @@ HRESULT CzcsRpcContext::IsClientTransactionAvailable(const WCHAR* group, DWORD p
             RefPtr<IzcsServerSynchronizedConfiguration> store;
             ZCS_RETURN_IF_FAILED(QueryStore(store));
 
+            const std::scoped_lock guard(m_GrantLock);
             const HRESULT result =
                 store->IsClientTransactionAvailable(group, processID, threadID, canTransact, lastChangeNumber);
             if (SUCCEEDED(result) && *canTransact == TRUE) {
-                const std::scoped_lock guard(m_UserLock);
                 kGrantSite.Pass();
                 m_TransactionGroups.emplace_back(group);
             }
@@ -29,11 +34,10 @@ HRESULT CzcsRpcContext::ClientTransactionComplete(const WCHAR* group, DWORD proc
     RefPtr<IzcsServerSynchronizedConfiguration> store;
     ZCS_RETURN_IF_FAILED(QueryStore(store));
 
+    const std::scoped_lock guard(m_GrantLock);
     const HRESULT result = store->ClientTransactionComplete(group, processID, threadID);
-    if (SUCCEEDED(result)) {
-        const std::scoped_lock guard(m_UserLock);
+    if (SUCCEEDED(result))
         m_TransactionGroups.remove_if([&](const ku::qlb::String& granted) { return granted == group; });
-    }
     return result;
 }
 
@@ -56,6 +60,7 @@ void CzcsRpcContext::ReleaseTransactions()
     RefPtr<IzcsServerSynchronizedConfiguration2> store;
     if (FAILED(QueryStore(store)))
         return;
+    const std::scoped_lock guard(m_GrantLock);
     for (const ku::qlb::String& group : m_TransactionGroups)
         store->ReleaseTransaction(group.c_str(), 0, 0, 0);
 }
