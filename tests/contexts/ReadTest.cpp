@@ -112,6 +112,30 @@ TEST_F(ContextReads, ADroppedReplyTakesBackOnlyTheObjectsThatItWasFirstToCarry)
     expectOnlyTheFirstHeld();
 }
 
+TEST_F(ContextReads, AnObjectThatAnotherReplyIsStillBuildingIsSentInFullAgain)
+{
+    const auto enumerateHeldAfterTheFirstObject = [&](auto meanwhile) {
+        Pause afterTheFirst(m_Log, "next 1", /*skip=*/1);
+        auto enumerating = std::async(std::launch::async, [&] { return EnumObjects(Everything()).result; });
+        afterTheFirst.AwaitArrival();
+        meanwhile();
+        afterTheFirst.Resume();
+        return enumerating.get();
+    };
+
+    m_Store.standIn = &m_Odd;
+    EXPECT_EQ(enumerateHeldAfterTheFirstObject([&] {
+                  EXPECT_EQ(GetObjects({1}), (Answer{S_OK, InFull(1)}));
+              }),
+              E_ACCESSDENIED);
+    EXPECT_EQ(GetObjects({1}), (Answer{S_OK, Held(1)})) << "the table that got through carried it";
+
+    m_Store.standIn = nullptr;
+    m_Context->ForgetObjects({Id(1)});
+    EXPECT_EQ(enumerateHeldAfterTheFirstObject([&] { m_Context->ForgetObjects({Id(1)}); }), S_OK);
+    EXPECT_EQ(GetObjects({1}), (Answer{S_OK, InFull(1)})) << "the client has it as it was before it changed";
+}
+
 TEST_F(ContextReads, AReferenceIsFollowedFromAnObjectsNumberOrElseItsID)
 {
     m_Store.Seed(ClientList().Set(1, {ReferenceValue(2)}));

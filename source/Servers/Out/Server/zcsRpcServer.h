@@ -42,18 +42,23 @@ public:
         bool WantsStamping() const;
     };
 
-    /// The objects that one reply is the first to carry. Unless that reply is kept, they count as never sent.
+    /// The objects that one reply is the first to carry in full. Until the reply is kept, only the reply itself may
+    /// carry them again as a bare GUID; a reply that is dropped leaves them unsent.
     class XFirstSends : ku::qlb::Noncopyable {
     public:
-        explicit XFirstSends(CzcsRpcContext& context) : m_Context(context) {}
+        /// Throws std::bad_alloc.
+        explicit XFirstSends(CzcsRpcContext& context);
         ~XFirstSends();
 
-        void Add(const zcsID& id) { m_IDs.push_back(id); }
-        void Keep() { m_IDs.clear(); }
+        /// Counts them as sent, once the reply is sure to leave.
+        void Keep();
 
     private:
+        friend class CzcsRpcContext;
+
         CzcsRpcContext& m_Context;
-        ku::qlb::Vector<zcsID> m_IDs;
+        std::list<std::set<zcsID>>::iterator m_IDs; // in m_Context.m_Unsent
+        bool m_Kept = false;
     };
 
     CzcsRpcContext(IzcsContextOwner* manager, zcsID serverIdentity);
@@ -207,6 +212,9 @@ private:
     HRESULT NotifyManagerClosing();
     void ReleaseTransactions();
 
+    /// The caller holds m_SentLock.
+    void ForgetSent(const zcsID& id);
+
     HRESULT SerializeObjectToBuffer(IzcsObject* object, u8** buffer, u32* size);
     HRESULT SerializeObjectsToBuffer(u32 count, IzcsObject** objects, u8** buffer, u32* size);
     HRESULT SerializeEnumToBuffer(IzcsEnumObject* objects, u32* count, u8** buffer, u32* size);
@@ -248,7 +256,8 @@ private:
     std::list<ku::qlb::String> m_TransactionGroups; // guarded by m_GrantLock; granted and not completed, repeats kept
 
     ku::qlb::Mutex m_SentLock;
-    std::set<zcsID> m_SentObjects; // guarded by m_SentLock; sent in full, and not changed since
+    std::set<zcsID> m_SentObjects;       // guarded by m_SentLock; sent in full, and not changed since
+    std::list<std::set<zcsID>> m_Unsent; // guarded by m_SentLock; the first sends of each reply still being built
 
     // Loans are copies of m_OwnLoan. The last of them deletes nothing: it sets m_AllLoansBack.
     ku::qlb::osdep::Event m_AllLoansBack{/*manualReset=*/true, /*initialState=*/false};

@@ -13,12 +13,26 @@ HRESULT SavePersistedForm(IzcsObject* object, CzcsOutputStream& stream)
 
 } // namespace
 
+CzcsRpcContext::XFirstSends::XFirstSends(CzcsRpcContext& context) : m_Context(context)
+{
+    const std::scoped_lock guard(m_Context.m_SentLock);
+    m_IDs = m_Context.m_Unsent.emplace(m_Context.m_Unsent.end());
+}
+
 CzcsRpcContext::XFirstSends::~XFirstSends()
 {
-    for (const zcsID& id : m_IDs) {
-        const std::scoped_lock guard(m_Context.m_SentLock);
-        m_Context.m_SentObjects.erase(id);
-    }
+    if (m_Kept)
+        return;
+    const std::scoped_lock guard(m_Context.m_SentLock);
+    m_Context.m_Unsent.erase(m_IDs);
+}
+
+void CzcsRpcContext::XFirstSends::Keep()
+{
+    const std::scoped_lock guard(m_Context.m_SentLock);
+    m_Context.m_SentObjects.merge(*m_IDs);
+    m_Context.m_Unsent.erase(m_IDs);
+    m_Kept = true;
 }
 
 HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject* object, CzcsOutputStream& stream, BOOL consultSent,
@@ -36,17 +50,16 @@ HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject* object, CzcsOutputSt
         zcsID id;
         ZCS_RETURN_IF_FAILED(object->GetID(&id));
 
+        // A bare GUID stands for an object that a kept reply carried in full, or that this reply does before.
         const bool held = m_SentObjects.contains(id);
-        if (held && consultSent) {
+        if (consultSent && (held || firstSends.m_IDs->contains(id))) {
             ZCS_RETURN_IF_FAILED(stream.WriteGuid(id));
             return S_FALSE;
         }
 
         ZCS_RETURN_IF_FAILED(SavePersistedForm(object, stream));
-        if (!held) {
-            firstSends.Add(id);
-            m_SentObjects.insert(id);
-        }
+        if (!held)
+            firstSends.m_IDs->insert(id);
         return S_OK;
     });
 }
@@ -138,7 +151,7 @@ HRESULT CzcsRpcContext::ForgetObjects(const std::set<zcsID>& ids)
 {
     const std::scoped_lock guard(m_SentLock);
     for (const zcsID& id : ids)
-        m_SentObjects.erase(id);
+        ForgetSent(id);
     return S_OK;
 }
 
@@ -146,7 +159,15 @@ HRESULT CzcsRpcContext::ForgetObject(zcsID id)
 {
     {
         const std::scoped_lock guard(m_SentLock);
-        m_SentObjects.erase(id);
+        ForgetSent(id);
     }
     return m_Manager->QueueRemoveObjectID(id) == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
+}
+
+// A reply still being built may carry the object as it was, so it must not count as sent when that reply is kept.
+void CzcsRpcContext::ForgetSent(const zcsID& id)
+{
+    m_SentObjects.erase(id);
+    for (std::set<zcsID>& unsent : m_Unsent)
+        unsent.erase(id);
 }
