@@ -240,6 +240,21 @@ TEST_F(ContextCommit, AnAdditionThatFailsToSaveIsTheResultButTheOthersAreStillTo
     EXPECT_EQ(GetObjects({4}), (Answer{S_OK, InFull(4)}));
 }
 
+TEST_F(ContextCommit, AListThatCannotBeSavedIsLeftOutButTheCommitKeepsItsRoadAndItsResult)
+{
+    const RefPtr<IzcsChangeList> unsavable = MakeRef<UnsavableList>(ClientList().Remove(2).Loaded());
+    m_Store.handedBack = unsavable;
+    EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser, TRUE), (Committed{{S_OK, {}, 1}, 1, InFull(4)}));
+    EXPECT_EQ(m_Log.Take(),
+              (Calls{"lock 71", "commit", "forget 2", "forget 2", "increment g", "unlock 71", "tell others"}));
+    EXPECT_EQ(m_FannedOut, Lists{ClientHeader(1) + AddingFour()}) << "without the store's changes";
+
+    m_Store.seeCommit = [&](IzcsChangeList* list) { list->AppendChanges(unsavable.Get()); };
+    m_Log.Fail("commit", ZCS_E_OBJECT_NOT_FOUND);
+    EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser), Committed{{ZCS_E_OBJECT_NOT_FOUND}});
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "unlock 71"}));
+}
+
 TEST_F(ContextCommit, AnExceptionOfTheStoreLeavesTheUserUnlocked)
 {
     m_Log.Before([](const std::string& call) { return call == "commit" ? throw std::runtime_error(call) : S_OK; });

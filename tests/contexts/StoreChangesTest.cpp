@@ -137,6 +137,14 @@ TEST_F(ContextStoreChanges, AListThatCannotBeQueuedStillReachesEveryClient)
     EXPECT_EQ(m_FannedOut, (Lists{list, list}));
 }
 
+TEST_F(ContextStoreChanges, AListThatDoesNotSaveIsStillQueuedAndAppliedAndTheResultIsTheQueuings)
+{
+    m_Store.handedBack = MakeRef<UnsavableList>(ClientList().Remove(2).Loaded());
+    EXPECT_EQ(RunExperts(kStampingUser), (Answer{S_OK, {}, 1}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "experts 0 -", "increment g", "unlock 71", "queue", "forget 2"}));
+    EXPECT_THAT(m_FannedOut, testing::IsEmpty());
+}
+
 TEST_F(ContextStoreChanges, AListThatCannotBeSavedReachesNobody)
 {
     HandBackTheNaming();

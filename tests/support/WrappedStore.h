@@ -134,6 +134,7 @@ public:
     std::set<GUID> missing;                           ///< interfaces that are not offered
     IzcsObject* standIn = nullptr;                    ///< is handed out for its ID, and after every selection
     std::optional<RefPtr<IzcsChangeList>> handedBack; ///< in place of the list of a commit or an expert run
+    std::function<void(IzcsChangeList*)> seeCommit;   ///< is shown the list of each commit first
     std::function<void(const zcsStartupOptions&)> seeOptions;
 
 private:
@@ -291,9 +292,9 @@ private:
 
     RefPtr<IzcsServerSynchronizedConfiguration2> Groups() const { return Real<IzcsServerSynchronizedConfiguration2>(); }
 
-    HRESULT IsClientTransactionAvailable(const WCHAR* group, DWORD process, DWORD thread, BOOL* granted,
     // These two are noted once the store has answered, so that a test can hold a request there.
 
+    HRESULT IsClientTransactionAvailable(const WCHAR* group, DWORD process, DWORD thread, BOOL* granted,
                                          u32* number) override
     {
         const HRESULT result = Groups()->IsClientTransactionAvailable(group, process, thread, granted, number);
@@ -335,6 +336,8 @@ private:
 
     HRESULT Commit(IzcsChangeList* changes, IzcsChangeList** storeChanges) override
     {
+        if (seeCommit)
+            seeCommit(changes);
         ZCS_RETURN_IF_FAILED(m_Log.Note("commit"));
         return HandBack(Real<IzcsAtomicCommit>()->Commit(changes, storeChanges), storeChanges);
     }

@@ -221,6 +221,10 @@ private:
     static HRESULT SerializeClassToStream(IzcsObject* classObject, CzcsOutputStream& stream);
     static HRESULT SerializeChangesToStream(IzcsChangeList* changes, CzcsOutputStream& stream);
 
+    /// Once the store has made a write's changes, bytes that cannot be saved are left out of what the write answers and
+    /// tells; only running out of memory ends it.
+    static HRESULT UnlessOutOfMemory(HRESULT saved) { return saved == E_OUTOFMEMORY ? saved : S_OK; }
+
     HRESULT ResolveObject(NeoID number, zcsID id, RefPtr<IzcsObject>& object);
     HRESULT GetExpertName(const char* signature, HRESULT (IzcsServerStatus::*get)(WCHAR*), WCHAR* name);
 

@@ -64,7 +64,8 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
             const HRESULT committed = ThrowIfOutOfMemory(store->Commit(clientList.Get(), storeList.Out()));
             if (FAILED(committed)) {
                 storeLock.Unlock();
-                ZCS_RETURN_IF_FAILED(replyWith(clientList.Get(), kRefusedListSite, serverChanges, serverChangesSize));
+                ZCS_RETURN_IF_FAILED(
+                    UnlessOutOfMemory(replyWith(clientList.Get(), kRefusedListSite, serverChanges, serverChangesSize)));
                 return committed;
             }
 
@@ -74,8 +75,8 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
             u32 storeChangesSize = 0;
             if (storeChanged) {
                 clientList->AppendChanges(storeList.Get());
-                ZCS_RETURN_IF_FAILED(
-                    replyWith(storeList.Get(), kStoreChangesSite, storeChanges.Out(), &storeChangesSize));
+                ZCS_RETURN_IF_FAILED(UnlessOutOfMemory(
+                    replyWith(storeList.Get(), kStoreChangesSite, storeChanges.Out(), &storeChangesSize)));
             }
 
             ThrowIfOutOfMemory(clientList->ApplyChanges(this));
@@ -123,8 +124,8 @@ HRESULT CzcsRpcContext::ReplyWithAddedObjects(IzcsChangeList* clientList, IzcsCh
     return SerializeObjectsToBuffer(*count, reported.Get(), buffer, size);
 }
 
-// The others get the client's own bytes, unless the list has gained the store's changes. A null stamp leaves the
-// change number as the client gave it.
+// The others get the client's own bytes, unless the list has gained the store's changes and can be saved with them.
+// A null stamp leaves the change number as the client gave it.
 HRESULT CzcsRpcContext::FanOutCommit(IzcsChangeList* list, std::span<const u8> asReceived, bool storeChanged,
                                      const u32* stamp)
 {
@@ -134,9 +135,15 @@ HRESULT CzcsRpcContext::FanOutCommit(IzcsChangeList* list, std::span<const u8> a
         if (stamp)
             list->SetChangeNumber(*stamp);
         CzcsOutputStream stream;
-        ZCS_RETURN_IF_FAILED(SerializeChangesToStream(list, stream));
-        NotifyOtherClients(stream.Size(), stream.Data(), /*excludeOriginator=*/TRUE);
-    } else if (stamp) {
+        const HRESULT saved = SerializeChangesToStream(list, stream);
+        if (SUCCEEDED(saved)) {
+            NotifyOtherClients(stream.Size(), stream.Data(), /*excludeOriginator=*/TRUE);
+            return S_OK;
+        }
+        ZCS_RETURN_IF_FAILED(UnlessOutOfMemory(saved));
+    }
+
+    if (stamp) {
         const AllocPtr<u8> stamped = kStampedCopySite.Alloc<u8>(asReceived.size());
         std::ranges::copy(asReceived, stamped.Get());
         zcsSetChangeListBufferChangeNumber(stamped.Get(), *stamp);

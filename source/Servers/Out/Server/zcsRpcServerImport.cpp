@@ -113,7 +113,8 @@ HRESULT CzcsRpcContext::QueueOnStore(IzcsChangeList* changes)
 HRESULT CzcsRpcContext::ReplyAndFanOut(IzcsChangeList* changes, const AllocationSite& site, u8** buffer, u32* size)
 {
     CzcsOutputStream stream;
-    ZCS_RETURN_IF_FAILED(SerializeChangesToStream(changes, stream));
+    if (const HRESULT saved = SerializeChangesToStream(changes, stream); FAILED(saved))
+        return UnlessOutOfMemory(saved);
     CopyToReply(stream, site, buffer, size);
     NotifyOtherClients(stream.Size(), stream.Data(), /*excludeOriginator=*/TRUE);
     return S_OK;
