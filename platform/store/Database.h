@@ -22,7 +22,8 @@ class Database {
 public:
     virtual ~Database() = default;
 
-    virtual void Write(const std::vector<Revision>& revisions) = 0;
+    /// `lastNumber` goes with the revisions, as numbers that were given out and dropped leave no row.
+    virtual void Write(const std::vector<Revision>& revisions, NeoID lastNumber) = 0;
     virtual void WriteChangeNumber(const std::u16string& group, u32 number) = 0;
 };
 

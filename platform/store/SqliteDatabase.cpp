@@ -1,5 +1,6 @@
-//     objects        := number, the object's persisted form
-//     change_numbers := the group's folded name as a String of the binary stream format, number
+//     objects         := number, the object's persisted form
+//     change_numbers  := the group's folded name as a String of the binary stream format, number
+//     sqlite_sequence := "objects", the last object number given out, also to objects that were never written
 
 #include "platform/store/Database.h"
 #include "platform/store/Files.h"
@@ -117,9 +118,11 @@ public:
         m_Connection.KeepLogOnClose(false);
     }
 
-    void Write(const std::vector<Revision>& revisions) override
+    void Write(const std::vector<Revision>& revisions, NeoID lastNumber) override
     {
         Transact([&] {
+            m_AddLastNumber.Run(lastNumber);
+            m_SetLastNumber.Run(lastNumber);
             CzcsOutputStream form;
             for (const Revision& revision : revisions) {
                 if (revision.kind == Revision::kRemoved) {
@@ -166,6 +169,9 @@ private:
     Statement m_Insert{m_Connection, "INSERT INTO objects (number, form) VALUES (?1, ?2)"};
     Statement m_Update{m_Connection, "UPDATE objects SET form = ?2 WHERE number = ?1"};
     Statement m_Delete{m_Connection, "DELETE FROM objects WHERE number = ?1"};
+    Statement m_AddLastNumber{m_Connection, "INSERT INTO sqlite_sequence (name, seq) SELECT 'objects', ?1 "
+                                            "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'objects')"};
+    Statement m_SetLastNumber{m_Connection, "UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'objects'"};
     Statement m_SetChangeNumber{m_Connection, "INSERT INTO change_numbers (name, number) VALUES (?1, ?2) "
                                               "ON CONFLICT (name) DO UPDATE SET number = ?2"};
 };

@@ -172,9 +172,10 @@ HRESULT Transaction::Commit(IzcsChangeList** ownChanges)
     for (auto draft = m_Drafts.begin(); draft != m_Drafts.end(); draft = m_Drafts.erase(draft))
         revisions.push_back(Finish(draft->second, *changes));
 
-    if (!revisions.empty()) {
+    // An object that was added and removed again leaves no revision, but its number is used up all the same.
+    if (!revisions.empty() || m_LastNumber != m_Contents.lastNumber) {
         ObjectTable::Batch batch(std::move(revisions));
-        m_Store.m_Database->Write(batch.Revisions());
+        m_Store.m_Database->Write(batch.Revisions(), m_LastNumber);
         m_Contents.objects.Publish(std::move(batch));
         m_Contents.lastNumber = m_LastNumber;
     }

@@ -156,6 +156,15 @@ TEST_F(CommitTest, AnObjectAddedAgainInheritsNoReferences)
     EXPECT_EQ(Children(3), Ids{});
 }
 
+TEST_F(CommitTest, AnObjectAddedAndRemovedInOneCommitUsesUpItsNumber)
+{
+    ASSERT_EQ(Commit(List().Add(1).Add(2).Remove(2)), S_OK);
+    ASSERT_EQ(Commit(List().Add(3).Remove(3)), S_OK);
+    ASSERT_EQ(Commit(List().Add(4)), S_OK);
+
+    EXPECT_EQ(Form(Object(4)), GuidBytes(4) + GuidBytes(kNode) + U32(4) + U32(0));
+}
+
 TEST_F(CommitTest, ReadersSeeWholeCommitsAndNothingThatIsUndone)
 {
     constexpr i32 kCommits = 60;

@@ -92,6 +92,7 @@ TEST_F(DurabilityTest, ARestartKeepsObjectsReferencesAndNumbers)
     AddOneOfEachType();
     ASSERT_EQ(Commit(List().Add(4)), S_OK);
     ASSERT_EQ(Commit(List().Remove(4)), S_OK);
+    ASSERT_EQ(Commit(List().Add(6).Remove(6)), S_OK);
     const std::vector<Bytes> before = Everything();
 
     Close();
@@ -101,7 +102,17 @@ TEST_F(DurabilityTest, ARestartKeepsObjectsReferencesAndNumbers)
     EXPECT_EQ(Everything(), before);
     ASSERT_EQ(Commit(List().Add(5).Remove(3)), S_OK);
     EXPECT_EQ(Children(1), (Ids{0, 2}));
-    EXPECT_EQ(Form(Object(5)), GuidBytes(5) + GuidBytes(kNode) + U32(5) + U32(0));
+    EXPECT_EQ(Form(Object(5)), GuidBytes(5) + GuidBytes(kNode) + U32(6) + U32(0));
+}
+
+TEST_F(DurabilityTest, ANumberGivenOutBeforeAnyObjectWasWrittenIsNotGivenAgain)
+{
+    ASSERT_EQ(Commit(List().Add(1).Remove(1)), S_OK);
+    Close();
+    ASSERT_EQ(Open(), S_OK);
+
+    ASSERT_EQ(Commit(List().Add(2)), S_OK);
+    EXPECT_EQ(Form(Object(2)), GuidBytes(2) + GuidBytes(kNode) + U32(2) + U32(0));
 }
 
 TEST_F(DurabilityTest, WhatWasAnsweredSurvivesAKill)
