@@ -148,6 +148,11 @@ private:
     void Transact(Body body)
     {
         const std::scoped_lock guard(m_Lock);
+        if (m_Doubtful) {
+            const std::string text = m_File + ": " + kRefusal;
+            RtLog_listLog(0, E_FAIL, 0, text.c_str(), "void zcsin::SqliteDatabase::Transact(Body)");
+            throw Fault(E_FAIL, kRefusal);
+        }
         try {
             m_Begin.Run();
             body();
@@ -155,14 +160,19 @@ private:
         } catch (const std::exception& error) {
             m_Connection.Attempt("ROLLBACK");
             // A commit whose sync failed lies complete in the log, where recovery would find it. This writes over it.
-            m_Connection.Attempt(kWriteFormat);
+            // Should that fail too, any later write could be the one that makes recovery find it.
+            m_Doubtful = m_Connection.Attempt(kWriteFormat) != SQLITE_OK;
             TraceFault(m_File + ": " + error.what());
             throw;
         }
     }
 
+    static constexpr const char* kRefusal = "a failed write may come back, so nothing is written until the store is "
+                                            "opened again";
+
     const std::string m_File;
     std::mutex m_Lock;
+    bool m_Doubtful = false; // guarded by m_Lock
     Connection m_Connection; // guarded by m_Lock, and so are its statements
     Statement m_Begin{m_Connection, "BEGIN"};
     Statement m_Commit{m_Connection, "COMMIT"};

@@ -165,6 +165,35 @@ TEST_F(DurabilityTest, AWriteWhoseSyncFailedIsNotRecovered)
     EXPECT_EQ(ChangeNumber(), 0u);
 }
 
+TEST_F(DurabilityTest, AStoreThatCannotUndoAFailedWriteRefusesToWriteUntilItIsOpenedAgain)
+{
+    ASSERT_EQ(Commit(List().Add(1)), S_OK);
+    int failures = 1;
+    LogSyncs::onSync = [&] { return failures-- > 0 ? SQLITE_IOERR_FSYNC : SQLITE_OK; };
+    EXPECT_EQ(Commit(List().Add(2)), E_FAIL);
+    EXPECT_EQ(Commit(List().Add(3)), S_OK) << "the failed write was undone";
+
+    failures = 2;
+    EXPECT_EQ(Commit(List().Add(4)), E_FAIL);
+    testing::internal::CaptureStderr();
+    u32 number = 0;
+    EXPECT_EQ(Commit(List().Add(5)), E_FAIL);
+    EXPECT_EQ(Increment(number), E_FAIL);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, testing::HasSubstr(" ! " + m_Root.Host(kDatabase).string() +
+                                        ": a failed write may come back, so nothing is written until the store is "
+                                        "opened again (0x80004005) in "));
+    EXPECT_EQ(std::ranges::count(log, '\n'), 2) << log;
+    EXPECT_EQ(Select(), (Ids{1, 3}));
+
+    LogSyncs::onSync = nullptr;
+    Close();
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(Select(), (Ids{1, 3}));
+    EXPECT_EQ(Commit(List().Add(6)), S_OK);
+    EXPECT_EQ(Increment(number), S_OK);
+}
+
 TEST_F(DurabilityTest, ASmallCommitIsOneSyncDuringWhichReadersSeeTheOldState)
 {
     ASSERT_EQ(Commit(List().Add(1, kEverything).Set(1, {I32Value(1)})), S_OK);
