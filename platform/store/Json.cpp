@@ -3,6 +3,8 @@
 #include "ku/qlb/Exception.h"
 #include "platform/store/Text.h"
 
+#include <set>
+
 namespace zcsin {
 
 namespace {
@@ -21,11 +23,25 @@ public:
     bool number_float(number_float_t, const string_t&) override { return Count(); }
     bool string(string_t&) override { return Count(); }
     bool binary(binary_t&) override { return Count(); }
-    bool key(string_t&) override { return true; }
+    bool key(string_t& name) override
+    {
+        // The parser would keep the last one, and what the others said would be lost without a word.
+        if (!m_Names.back().insert(name).second)
+            ThrowMalformed(Json(name).dump() + " appears twice");
+        return true;
+    }
 
-    bool start_object(std::size_t) override { return Count() && Nest(1); }
+    bool start_object(std::size_t) override
+    {
+        m_Names.emplace_back();
+        return Count() && Nest(1);
+    }
     bool start_array(std::size_t) override { return Count() && Nest(1); }
-    bool end_object() override { return Nest(-1); }
+    bool end_object() override
+    {
+        m_Names.pop_back();
+        return Nest(-1);
+    }
     bool end_array() override { return Nest(-1); }
 
     bool parse_error(std::size_t, const std::string&, const Json::exception& error) override
@@ -52,6 +68,7 @@ private:
 
     u32 m_Values = 0;
     int m_Depth = 0;
+    std::vector<std::set<std::string>> m_Names; // of each object that is open
 };
 
 template <typename Type>

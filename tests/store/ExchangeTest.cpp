@@ -125,7 +125,8 @@ TEST_F(ExchangeTest, ABadFileChangesNothing)
     repeated.replace(repeated.find("{00000001"), 9, "{00000009");
     for (const std::string& text :
          {std::string(), std::string("[]"), std::string(R"({"objects": [7]})"), std::string(1'000'000, '['),
-          FileWith("").substr(0, 200), FileWith("") + '\0' + 'x', FileWith("", "CB"), repeated})
+          FileWith("").substr(0, 200), FileWith("") + '\0' + 'x', FileWith("", "CB"), repeated,
+          FileWith(R"("i32": 1, "i32": 2)"), std::string(R"({"objects": [7], "objects": []})")})
         EXPECT_EQ(ImportText(text), E_INVALIDARG) << text.substr(0, 400);
 
     for (const char* attribute :

@@ -53,6 +53,8 @@ TEST_F(OpeningTest, AMalformedDictionaryIsNamedWithItsFault)
     } cases[] = {
         {"7,", "7", "parse error at line 5"},
         {R"("version")", R"("edition")", R"("version" is missing)"},
+        {R"("version": 2,)", R"("revision": 1, "version": 2,)", R"("revision" appears twice)"},
+        {R"("type": "i32"})", R"("type": "i32", "type": "u32"})", R"("type" appears twice)"},
         {"7,", "2147483648,", R"("revision": expected an integer)"},
         {"{000000D2-", "{D2-", R"("id": expected a GUID)"},
         {R"("type": "blob")", R"("type": "fast_reference")",
