@@ -85,7 +85,37 @@ TEST_F(Locks, ANamedMutexLivesFromItsFirstOpeningToItsLastClosing)
     EXPECT_FALSE(ReleaseNamedMutexUse(u"shared"));
 
     CloseNamedMutex(u"shared");
-    EXPECT_THROW(LockNamedMutex(u"shared"), ku::qlb::exception::InvalidOperation);
+    EXPECT_THROW_AT(LockNamedMutex(u"shared"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
+    EXPECT_THROW_AT(TryLockNamedMutex(u"shared"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
+    EXPECT_THROW_AT(UnlockNamedMutex(u"never"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
+}
+
+TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileATaskIsAboutToLockIt)
+{
+    OpenNamedMutex(u"closing");
+    const int created = t_Kernel.semaphoresHeld;
+    std::promise<void> pended;
+    std::promise<void> closed;
+    std::jthread locker([&] {
+        int takes = 0;
+        t_Kernel.beforeTake = [&] {
+            // The first take is the registry's; the second is the named mutex's own.
+            if (++takes == 2) {
+                pended.set_value();
+                closed.get_future().wait();
+            }
+        };
+        LockNamedMutex(u"closing");
+        t_Kernel.beforeTake = nullptr;
+        EXPECT_EQ(t_Kernel.semaphoresHeld, -1) << "the locker let the mutex go last";
+    });
+
+    pended.get_future().wait();
+    CloseNamedMutex(u"closing");
+    EXPECT_EQ(t_Kernel.semaphoresHeld, created);
+    closed.set_value();
+    locker.join();
+    EXPECT_THROW_AT(UnlockNamedMutex(u"closing"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
 }
 
 TEST_F(Events, AnAutoResetEventRemembersOneSet)

@@ -52,6 +52,8 @@ STATUS __wrap_semTake(SEM_ID semaphore, int timeout)
 {
     // Widens the gap between testing a flag and pending, into which a wake-up must not fall.
     std::this_thread::yield();
+    if (t_Kernel.beforeTake)
+        t_Kernel.beforeTake();
     return __real_semTake(semaphore, timeout);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct WatchedKernel {
     int semaphoresUntilFailure = -1;
     bool failTaskInfo = false;
     bool failSpawn = false;
+
+    /// Runs before each take of a semaphore.
+    std::function<void()> beforeTake;
 
     int semaphoresHeld = 0;
     std::string spawnedName;

@@ -11,12 +11,13 @@ namespace ku::qlb::osdep {
 namespace {
 
 constexpr const char* kFile = "ku/qlb/osdep/Mutex";
+constexpr i32 kNotOpenLine = 201;
 
 struct MutexGlobalStatics : RefCountedThreadSafePolicy {
     struct Entry {
         u32 openCount = 0;
         u32 useCount = 0;
-        std::unique_ptr<Mutex> mutex;
+        std::shared_ptr<Mutex> mutex; // shared with each task that is about to use it
     };
 
     qlb::Mutex lock;
@@ -39,15 +40,16 @@ MutexGlobalStatics& Registry()
     return *g_GlobalStaticsPtr;
 }
 
-/// The registry is unlocked again before the caller can block on the result.
-Mutex& MutexOf(const String& name)
+/// The registry is unlocked again before the caller can block on the result, which a last closing meanwhile does not
+/// free.
+std::shared_ptr<Mutex> MutexOf(const String& name)
 {
     auto& registry = Registry();
     const std::scoped_lock guard(registry.lock);
     const auto found = registry.entries.find(name);
     if (found == registry.entries.end() || !found->second.mutex)
-        throw exception::InvalidOperation(0, kFile);
-    return *found->second.mutex;
+        throw exception::InvalidOperation(kNotOpenLine, kFile);
+    return found->second.mutex;
 }
 
 } // namespace
@@ -66,7 +68,7 @@ void OpenNamedMutex(const String& name)
     const std::scoped_lock guard(registry.lock);
     auto& entry = registry.entries[name];
     if (entry.openCount == 0)
-        entry.mutex = std::make_unique<Mutex>();
+        entry.mutex = std::make_shared<Mutex>();
     ++entry.openCount;
 }
 
@@ -81,17 +83,17 @@ void CloseNamedMutex(const String& name)
 
 void LockNamedMutex(const String& name)
 {
-    MutexOf(name).lock();
+    MutexOf(name)->lock();
 }
 
 bool TryLockNamedMutex(const String& name)
 {
-    return MutexOf(name).tryLock();
+    return MutexOf(name)->tryLock();
 }
 
 void UnlockNamedMutex(const String& name)
 {
-    MutexOf(name).unlock();
+    MutexOf(name)->unlock();
 }
 
 void AddNamedMutexUse(const String& name)
