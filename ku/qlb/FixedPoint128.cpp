@@ -13,6 +13,9 @@ using Unsigned = tFixedPoint128<64, false>;
 
 constexpr i32 kPartBits = 64;
 
+constexpr const char* kFile = "ku/qlb/FixedPoint128";
+constexpr i32 kDivisionByZeroLine = 331;
+
 template <typename To, typename From>
 To WithSameBits(const From& value)
 {
@@ -126,7 +129,7 @@ template <int I, bool S>
 auto tFixedPoint128<I, S>::dividedBy(const tFixedPoint128& divisor, tFixedPoint128* remainder) const -> tFixedPoint128
 {
     if (divisor.isZero())
-        throw ku::qlb::exception::InvalidArgument();
+        throw ku::qlb::exception::InvalidArgument(kDivisionByZeroLine, kFile);
 
     const bool signsDiffer = isNegative() != divisor.isNegative();
     const Unsigned a = MagnitudeOf(*this);

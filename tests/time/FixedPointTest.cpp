@@ -1,5 +1,6 @@
 #include "ku/qlb/Exception.h"
 #include "ku/qlb/FixedPoint128.h"
+#include "tests/support/Throws.h"
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(FixedPoint, DividesTowardZeroWithTheDividendsSignOnTheRemainder)
     EXPECT_EQ(remainder, Signed(0x1p-64));
     EXPECT_EQ(Signed(-1).dividedBy(3, &remainder).words(), (Words{0xFFFFFFFF, 0xFFFFFFFF, 0xAAAAAAAA, 0xAAAAAAAB}));
     EXPECT_EQ(remainder, Signed(-0x1p-64));
-    EXPECT_THROW(Signed(1) / 0, ku::qlb::exception::InvalidArgument);
+    EXPECT_THROW_AT(Signed(1) / 0, ku::qlb::exception::InvalidArgument, "ku/qlb/FixedPoint128:331");
 }
 
 /// The number in units of its last place.

@@ -179,7 +179,8 @@ TEST(FractionalSeconds, FollowEverySecondsConversion)
 
     String format(u"%S");
     AbsTime time(0.5);
-    EXPECT_THROW(InsertFractionalSeconds(format, time, 10, Point), exception::OutOfRange);
+    EXPECT_THROW_AT(InsertFractionalSeconds(format, time, 10, Point), exception::OutOfRange,
+                    "ku/qlb/osdep/AbsTimeToString:212");
     EXPECT_EQ(FractionOfSecond(AbsTime::max), 0);
     EXPECT_EQ(FractionOfSecond(AbsTime(1 - 0x1p-52)), 0);
     EXPECT_EQ(FractionOfSecond(AbsTime(1 - 0x1p-51)), 1 - 0x1p-51);
@@ -193,8 +194,8 @@ TEST(PerformanceCounter, ScalesExactlyWhereTheProductPasses64Bits)
     EXPECT_EQ(counter.read(1), 6'148'914'691'236'517'205U);
     EXPECT_EQ(counter.read(1000), 6'148'914'691'236'517U);
     EXPECT_EQ(counter.read(1'000'000'000), 6'148'914'691U);
-    EXPECT_THROW(counter.read(0), exception::InvalidArgument);
-    EXPECT_THROW(counter.read(1'000'000'001), exception::InvalidArgument);
+    EXPECT_THROW_AT(counter.read(0), exception::InvalidArgument, "ku/qlb/osdep/PerformanceCounter:27");
+    EXPECT_THROW_AT(counter.read(1'000'000'001), exception::InvalidArgument, "ku/qlb/osdep/PerformanceCounter:27");
 }
 
 } // namespace

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kFile = "ku/qlb/osdep/AbsTimeToString";
 constexpr i32 kLocalTimeLine = 104;
 constexpr i32 kUtcTimeLine = 143;
+constexpr i32 kTooManyDigitsLine = 212;
 
 constexpr u32 kMostDigits = std::numeric_limits<i32>::digits10;
 
@@ -68,7 +69,7 @@ double FractionOfSecond(const AbsTime& time)
 void InsertFractionalSeconds(String& format, AbsTime& time, u32 digits, SeparatorMode mode)
 {
     if (digits > kMostDigits)
-        throw exception::OutOfRange(0, kFile);
+        throw exception::OutOfRange(kTooManyDigitsLine, kFile);
 
     const double scale = std::pow(10, digits);
     const double count = std::fma(FractionOfSecond(time), scale, 0.5);

@@ -8,6 +8,9 @@ namespace ku::qlb::osdep {
 
 namespace {
 
+constexpr const char* kFile = "ku/qlb/osdep/PerformanceCounter";
+constexpr i32 kBadUnitLine = 27;
+
 constexpr u32 kNanosecondsPerSecond = 1'000'000'000;
 
 } // namespace
@@ -17,7 +20,7 @@ PerformanceCounter::PerformanceCounter() : m_Frequency(kuTimestampFreq()) {}
 u64 PerformanceCounter::read(u32 unitNs) const
 {
     if (unitNs == 0 || unitNs > kNanosecondsPerSecond)
-        throw exception::InvalidArgument();
+        throw exception::InvalidArgument(kBadUnitLine, kFile);
 
     // Whole seconds and the rest are scaled apart, since the full product needs 96 bits.
     const u64 unitsPerSecond = kNanosecondsPerSecond / unitNs;
