@@ -23,6 +23,19 @@ struct Root {
     std::string folder; // guarded by lock
 };
 
+struct InjectedFault {
+    std::mutex lock;
+    vxhost::FileFault fault; // guarded by lock
+};
+
+/// The errno with which a test wants this call to fail, or 0.
+int InjectedError(std::string_view call, std::string_view path)
+{
+    auto& injected = vxhost::Immortal<InjectedFault>();
+    const std::scoped_lock guard(injected.lock);
+    return injected.fault ? injected.fault(call, path) : 0;
+}
+
 /// Runs a file call on the host's form of `path`. The callers are C, so no exception may leave.
 template <typename Result, typename Call>
 Result OnHostPath(const char* path, Result failure, Call call)
@@ -54,8 +67,19 @@ std::string vxhost::HostPath(const std::string& targetPath)
     return alreadyMapped ? targetPath : root.folder + targetPath;
 }
 
+void vxhost::SetFileFault(FileFault fault)
+{
+    auto& injected = Immortal<InjectedFault>();
+    const std::scoped_lock guard(injected.lock);
+    injected.fault = std::move(fault);
+}
+
 STATUS copy(const char* source, const char* destination)
 {
+    if (const int error = InjectedError("copy", source)) {
+        errno = error;
+        return ERROR;
+    }
     return OnHostPath(source, ERROR, [&](const char* from) {
         std::error_code error;
         std::filesystem::copy_file(from, HostPath(destination), std::filesystem::copy_options::overwrite_existing,
@@ -92,5 +116,18 @@ VX_API int __wrap_rmdir(const char* path)
 
 VX_API int __wrap_unlink(const char* path)
 {
+    if (const int error = InjectedError("unlink", path)) {
+        errno = error;
+        return -1;
+    }
     return OnHostPath(path, -1, [](const char* host) { return unlink(host); });
+}
+
+VX_API int __wrap_rename(const char* from, const char* to)
+{
+    if (const int error = InjectedError("rename", from)) {
+        errno = error;
+        return -1;
+    }
+    return OnHostPath(from, -1, [&](const char* host) { return std::rename(host, HostPath(to).c_str()); });
 }

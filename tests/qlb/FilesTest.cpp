@@ -131,6 +131,43 @@ TEST_F(Files, AMoveNeverDestroysTheOnlyCopy)
     EXPECT_FALSE(m_Root.Exists("/c/a"));
 }
 
+TEST_F(Files, AMoveThatFailsLeavesTheSourceAndTheDestinationAsTheyWere)
+{
+    const struct {
+        const char* call;
+        const char* path;
+        i32 line;
+    } cases[] = {
+        {"copy", "/c/a", 1270},
+        {"unlink", "/c/a", 1221},
+        {"rename", "/c/b.moving", 1301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        m_Root.Write("/c/a", "new");
+        m_Root.Write("/c/b", "old");
+        vxhost::SetFileFault([&](std::string_view call, std::string_view path) {
+            return call == c.call && path == c.path ? EACCES : 0;
+        });
+        EXPECT_THROW_AT(MoveFile(u"/c/a", u"/c/b"), PosixError, "ku/qlb/osdep/path:" + std::to_string(c.line));
+        vxhost::SetFileFault(nullptr);
+
+        EXPECT_EQ(m_Root.Read("/c/a"), "new");
+        EXPECT_EQ(m_Root.Read("/c/b"), "old");
+        EXPECT_FALSE(m_Root.Exists("/c/b.moving"));
+    }
+
+    // When the way back fails too, the content stays in the copy.
+    vxhost::SetFileFault([](std::string_view call, std::string_view path) {
+        return call == "rename" || (call == "copy" && path == "/c/b.moving") ? EACCES : 0;
+    });
+    EXPECT_THROW_AT(MoveFile(u"/c/a", u"/c/b"), PosixError, "ku/qlb/osdep/path:1301");
+    vxhost::SetFileFault(nullptr);
+    EXPECT_FALSE(m_Root.Exists("/c/a"));
+    EXPECT_EQ(m_Root.Read("/c/b"), "old");
+    EXPECT_EQ(m_Root.Read("/c/b.moving"), "new");
+}
+
 TEST_F(Files, DirectoriesAreMadeAndRemovedOrTheReasonIsGiven)
 {
     CreateParentDirectories(u"/c/a/b/file");

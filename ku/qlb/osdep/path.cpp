@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 namespace ku::qlb::osdep {
@@ -29,6 +30,7 @@ constexpr i32 kDeleteLine = 1221;
 constexpr i32 kRelativeCopyLine = 1251;
 constexpr i32 kDestinationExistsLine = 1254;
 constexpr i32 kCopyLine = 1270;
+constexpr i32 kRenameLine = 1301;
 
 constexpr bool kHasNetworkPaths = false;
 constexpr mode_t kDirectoryMode = 0777;
@@ -157,21 +159,33 @@ void CopyFile(const String& source, const String& destination, bool overwrite)
 
 void MoveFile(const String& source, const String& destination)
 {
-    const bool replaces = IsFile(destination);
+    RequireAbsolute(destination, kRelativeFileLine);
     if (IsSameFile(source, destination))
         return;
 
-    // Without a source the copy fails, and must find the destination still there.
-    if (replaces && HasType(source, S_IFREG))
-        DeleteFile(destination, false);
-    CopyFile(source, destination, true);
-
+    // The copy is made beside the destination, which it replaces only once it is complete, and after the source has
+    // gone. So a failure leaves both as they were, unless the replacing itself fails: then the content goes back to
+    // the source, or stays in the copy.
+    const String copy = destination + u".moving";
+    const auto dropCopy = [&] { DeleteFile(copy, true); };
     try {
+        CopyFile(source, copy, true);
         DeleteFile(source, false);
     } catch (const exception::Exception&) {
-        DeleteFile(destination, false);
+        dropCopy();
         throw;
     }
+    if (rename(NarrowString(copy).c_str(), NarrowString(destination).c_str()) == 0)
+        return;
+
+    const PosixError failure(kRenameLine, kFile);
+    try {
+        CopyFile(copy, source, true);
+        dropCopy();
+    } catch (const exception::Exception&) {
+        // The copy keeps the content; what the caller needs to know is why the move failed.
+    }
+    throw failure;
 }
 
 void MakeDirectory(const String& path)
