@@ -12,6 +12,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <deque>
+#include <optional>
+#include <random>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vxhost::Descriptor;
@@ -23,6 +27,8 @@ namespace {
 constexpr const char* kExchangeFolder = "/c/ku-rt/exchange";
 constexpr off_t kLargestFile = 256 << 20;
 constexpr mode_t kFileMode = 0644;
+constexpr int kMostLinks = 40;
+constexpr int kScratchNames = 100;
 
 /// The result of a system call, unless it failed.
 template <typename Result>
@@ -32,7 +38,14 @@ Result Checked(Result result)
         return result;
     const int error = errno;
     const bool missing = error == ENOENT || error == ENOTDIR;
-    throw Fault(missing ? kFileNotFound : E_FAIL, std::generic_category().message(error));
+    // The exchange folder's calls refuse links, and meet one only where it was swapped in after the walk.
+    const bool swapped = error == ELOOP;
+    throw Fault(missing ? kFileNotFound : swapped ? E_ACCESSDENIED : E_FAIL, std::generic_category().message(error));
+}
+
+[[noreturn]] void ThrowOutside()
+{
+    throw Fault(E_ACCESSDENIED, "outside the exchange folder");
 }
 
 bool LeadsOut(const fs::path& path)
@@ -40,31 +53,8 @@ bool LeadsOut(const fs::path& path)
     return path.empty() || path.is_absolute() || *path.begin() == "..";
 }
 
-} // namespace
-
-fs::path ExchangePath(const WCHAR* name)
+std::string ReadOpened(const Descriptor& file)
 {
-    const std::optional<std::string> text = ToUtf8(ku::qlb::osdep::ViewOf(name));
-    if (!text || text->empty() || text->size() >= PATH_MAX)
-        ThrowMalformed("not a file name");
-
-    // The dots go first: behind a missing folder they would hide a link from weakly_canonical.
-    const fs::path relative = fs::path(*text).lexically_normal();
-    if (!LeadsOut(relative)) {
-        const fs::path folder = fs::weakly_canonical(vxhost::HostPath(kExchangeFolder));
-        fs::path path = fs::weakly_canonical(folder / relative);
-        const bool dangles = fs::is_symlink(path);
-        if (!dangles && !LeadsOut(path.lexically_relative(folder))) {
-            fs::create_directories(folder);
-            return path;
-        }
-    }
-    throw Fault(E_ACCESSDENIED, "outside the exchange folder");
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    const Descriptor file(Checked(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
     struct stat status;
     Checked(fstat(file.Get(), &status));
     if (!S_ISREG(status.st_mode))
@@ -82,19 +72,125 @@ std::string ReadFile(const fs::path& path)
     return contents;
 }
 
-void ReplaceFile(const fs::path& path, std::string_view contents)
+/// What the folder's entry points to, if it is a link.
+std::optional<fs::path> LinkAt(int folder, const std::string& name)
 {
-    if (fs::exists(path) && !fs::is_regular_file(path))
-        ThrowMalformed("not a regular file");
+    struct stat status;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
+        return std::nullopt;
+    std::string target(PATH_MAX, '\0');
+    target.resize(Checked(readlinkat(folder, name.c_str(), target.data(), target.size())));
+    return target;
+}
 
-    std::string pattern = path.parent_path() / ".partial-XXXXXX";
-    const Descriptor file(Checked(mkostemp(pattern.data(), O_CLOEXEC)));
-    const ScratchFile scratch(pattern);
-    while (!contents.empty())
-        contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(file.Get(), contents.data(), contents.size()))));
-    Checked(fchmod(file.Get(), kFileMode));
-    Checked(fsync(file.Get()));
-    MoveIntoPlace(scratch.Path(), path);
+/// A fresh file of the folder's, open for writing.
+Descriptor CreateScratch(int folder, std::string& name)
+{
+    std::random_device random;
+    for (int attempt = 1;; ++attempt) {
+        name = ".partial-" + std::to_string(random());
+        const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        if (file >= 0 || errno != EEXIST || attempt == kScratchNames)
+            return Descriptor(Checked(file));
+    }
+}
+
+} // namespace
+
+ExchangeFile::ExchangeFile(const WCHAR* name)
+{
+    const std::optional<std::string> text = ToUtf8(ku::qlb::osdep::ViewOf(name));
+    if (!text || text->empty() || text->size() >= PATH_MAX)
+        ThrowMalformed("not a file name");
+
+    // The dots go first: "missing/.." is the exchange folder itself, whatever "missing" is.
+    const fs::path relative = fs::path(*text).lexically_normal();
+    if (LeadsOut(relative))
+        ThrowOutside();
+
+    const fs::path folder = fs::path(vxhost::HostPath(kExchangeFolder)).lexically_normal();
+    fs::create_directories(folder);
+    std::vector<Descriptor> trail; // from the exchange folder to the one that the walk has reached
+    trail.emplace_back(Checked(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+
+    std::deque<std::string> ahead(relative.begin(), relative.end());
+    for (int links = 0; !ahead.empty();) {
+        const std::string part = std::move(ahead.front());
+        ahead.pop_front();
+        const bool last = ahead.empty();
+        if (part == "..") {
+            if (trail.size() == 1)
+                ThrowOutside();
+            trail.pop_back();
+        }
+        if (part.empty() || part == "." || part == "..") {
+            if (last)
+                ThrowMalformed("not a file name");
+            continue;
+        }
+
+        const int at = trail.back().Get();
+        if (const std::optional<fs::path> target = LinkAt(at, part)) {
+            if (++links > kMostLinks)
+                ThrowMalformed("too many links");
+            fs::path rest = *target;
+            if (rest.is_absolute()) {
+                rest = rest.lexically_normal().lexically_relative(folder);
+                if (LeadsOut(rest))
+                    ThrowOutside();
+                trail.resize(1);
+            }
+            ahead.insert(ahead.begin(), rest.begin(), rest.end());
+            continue;
+        }
+        if (last) {
+            m_Name = part;
+            break;
+        }
+        const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ELOOP && ++links <= kMostLinks) {
+            ahead.push_front(part); // it has become a link since it was looked at
+            continue;
+        }
+        trail.emplace_back(Checked(next));
+    }
+    m_Folder = std::move(trail.back());
+}
+
+std::string ExchangeFile::Read() const
+{
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    return ReadOpened(Descriptor(Checked(openat(m_Folder.Get(), m_Name.c_str(), kFlags))));
+}
+
+void ExchangeFile::Replace(std::string_view contents) const
+{
+    const int folder = m_Folder.Get();
+    struct stat status;
+    if (fstatat(folder, m_Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode)) {
+        if (S_ISLNK(status.st_mode))
+            ThrowOutside(); // put there since the name was followed
+        ThrowMalformed("not a regular file");
+    }
+
+    std::string scratch;
+    const Descriptor file = CreateScratch(folder, scratch);
+    try {
+        while (!contents.empty())
+            contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(file.Get(), contents.data(), contents.size()))));
+        Checked(fchmod(file.Get(), kFileMode));
+        Checked(fsync(file.Get()));
+        Checked(renameat(folder, scratch.c_str(), folder, m_Name.c_str()));
+    } catch (...) {
+        unlinkat(folder, scratch.c_str(), 0);
+        throw;
+    }
+    Checked(fsync(folder));
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    return ReadOpened(Descriptor(Checked(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))));
 }
 
 void MoveIntoPlace(const fs::path& from, const fs::path& to)

@@ -1,6 +1,7 @@
 // The store's dealings with the host's files. Failures throw a Fault.
 #pragma once
 
+#include "platform/vxworks/Descriptor.h"
 #include "source/Common/zcsTypes.h"
 
 #include <filesystem>
@@ -11,14 +12,25 @@ namespace zcsin {
 
 constexpr auto kFileNotFound = static_cast<HRESULT>(0x80070002);
 
-/// Where a client's file lies on the host, with every link resolved. E_ACCESSDENIED outside the exchange folder.
-std::filesystem::path ExchangePath(const WCHAR* name);
-
 /// Reads only a regular file of a sensible size, and so never blocks.
 std::string ReadFile(const std::filesystem::path& path);
 
-/// After a failure or a power cut the file is wholly old or wholly new.
-void ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+/// A client's file: a name in a folder inside the exchange folder. The folder is held open from the moment it is found,
+/// and every link on the way is followed only while it stays inside, so folders and links that are swapped meanwhile
+/// cannot lead the file elsewhere. E_ACCESSDENIED for a name that would leave the exchange folder.
+class ExchangeFile {
+public:
+    explicit ExchangeFile(const WCHAR* name);
+
+    std::string Read() const;
+
+    /// After a failure or a power cut the file is wholly old or wholly new.
+    void Replace(std::string_view contents) const;
+
+private:
+    vxhost::Descriptor m_Folder;
+    std::string m_Name;
+};
 
 /// Gives a file that is already on disk its final name, and waits until that is on disk too.
 void MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -135,12 +135,12 @@ HRESULT Store::ExportToFile(u32 count, const zcsID* ids, const WCHAR* path)
     if (count != 0 && !ids)
         return E_POINTER;
     return Guarded([&] {
-        const std::filesystem::path file = ExchangePath(path);
+        const ExchangeFile file(path);
         const std::vector<Version> objects =
             count == 0 ? Objects().OfClass(GUID_NULL) : Objects().FindAll(SortedOnce({ids, count}));
         if (std::ranges::any_of(objects, [](const Version& object) { return !object.entry; }))
             return ZCS_E_OBJECT_NOT_FOUND;
-        ReplaceFile(file, FormatExchangeFile(objects));
+        file.Replace(FormatExchangeFile(objects));
         return S_OK;
     });
 }

@@ -81,7 +81,7 @@ HRESULT Store::Commit(IzcsChangeList* changes, IzcsChangeList** storeChanges)
 HRESULT Store::Import(void*, const WCHAR* path, IzcsChangeList** changes)
 {
     return Writing(changes, [&] {
-        const std::map<zcsID, ImportedObject> objects = ParseExchangeFile(ReadFile(ExchangePath(path)), m_Dictionaries);
+        const std::map<zcsID, ImportedObject> objects = ParseExchangeFile(ExchangeFile(path).Read(), m_Dictionaries);
 
         // All objects come first, since each may refer to any other.
         Transaction transaction(*this, Author::Store);

@@ -1,6 +1,10 @@
+#include "platform/store/Fault.h"
+#include "platform/store/Files.h"
 #include "tests/store/StoreTest.h"
 
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -179,6 +183,55 @@ TEST_F(ExchangeTest, APathCannotLeaveTheExchangeFolder)
     EXPECT_EQ(Import(u"sub/../inside/x.json"), S_OK);
     EXPECT_EQ(Export(u"inside/é.json"), S_OK);
     EXPECT_TRUE(m_Root.Exists(InFolder("sub/é.json")));
+}
+
+TEST_F(ExchangeTest, LinksThatStayInsideAreFollowed)
+{
+    m_Root.Write(InFolder("sub/deeper/x.json"), FileWith(""));
+    const auto link = [&](const char* name, const std::string& target) {
+        std::filesystem::create_symlink(target, m_Root.Host(InFolder(name)));
+    };
+    link("absolute", m_Root.Host(InFolder("sub")));
+    link("sub/up", "..");
+    link("sub/deeper/file", "../../sub/deeper/x.json");
+    link("loop", "loop");
+    link("sub/outside", "../..");
+
+    EXPECT_EQ(Import(u"absolute/deeper/x.json"), S_OK);
+    EXPECT_EQ(Import(u"sub/deeper/file"), S_OK);
+    EXPECT_EQ(Export(u"sub/up/sub/up/out.json"), S_OK);
+    EXPECT_TRUE(m_Root.Exists(InFolder("out.json")));
+    EXPECT_EQ(Export(u"sub/outside/system/out.json"), E_ACCESSDENIED);
+    EXPECT_EQ(Export(u"loop/out.json"), E_INVALIDARG);
+}
+
+TEST_F(ExchangeTest, AFileStaysInTheFolderItWasFoundInWhateverIsSwappedMeanwhile)
+{
+    m_Root.Write(InFolder("real/x.json"), "old");
+    m_Root.Write("/c/ku-rt/system/x.json", "the system's");
+    const zcsin::ExchangeFile exported(u"real/x.json");
+    const zcsin::ExchangeFile imported(u"real/x.json");
+
+    std::filesystem::rename(m_Root.Host(InFolder("real")), m_Root.Host(InFolder("held")));
+    std::filesystem::create_symlink("../system", m_Root.Host(InFolder("real")));
+    exported.Replace("new");
+    EXPECT_EQ(imported.Read(), "new");
+    EXPECT_EQ(m_Root.Read(InFolder("held/x.json")), "new");
+
+    // A link put in the file's own place is neither read through nor written through.
+    std::filesystem::remove(m_Root.Host(InFolder("held/x.json")));
+    std::filesystem::create_symlink("../../system/x.json", m_Root.Host(InFolder("held/x.json")));
+    const auto resultOf = [](const std::function<void()>& use) {
+        try {
+            use();
+            return S_OK;
+        } catch (const zcsin::Fault& fault) {
+            return fault.Result();
+        }
+    };
+    EXPECT_EQ(resultOf([&] { imported.Read(); }), E_ACCESSDENIED);
+    EXPECT_EQ(resultOf([&] { exported.Replace("newer"); }), E_ACCESSDENIED);
+    EXPECT_EQ(m_Root.Read("/c/ku-rt/system/x.json"), "the system's");
 }
 
 } // namespace
