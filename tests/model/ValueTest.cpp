@@ -198,21 +198,42 @@ TEST(Values, PrintingThatRunsOutOfMemoryGivesNoText)
 
 TEST(TypeNames, FollowTheTypeAndTreatAnUnknownOneAsUnspecified)
 {
-    const auto describe = [](u32 number) {
-        const auto type = static_cast<_zcsAttributeType>(number);
-        std::string text;
+    const struct {
+        u32 type;
+        const char* names; // enumerator, short, C type, and the database's data type, type and C type
+        u16 code;
+        u32 elementKind;
+    } rows[] = {
+        {0, "zcsUnspecifiedType|unspecified|!!! BAD TYPE|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 0},
+        {1, "zcsI32Type|i32|i32|kNeoLongDataType|kNeoLongType|long", 0x5AC0, 0},
+        {2, "zcsU32Type|u32|u32|kNeoULongDataType|kNeoULongType|unsigned long", 0x58C0, 0},
+        {3, "zcsF64Type|f64|f64|kNeoDoubleDataType|kNeoDoubleType|double", 0x68C0, 0},
+        {4, "zcsStringType|string|wstring|kNeoBlobUnicodeDataType|kNeoBlobUnicodeType|ENeoUnicode", 0xB8C0, 0},
+        {5,
+         "zcsReferenceType|reference|IzcsObject*|kNeoIDSwizzlerDataType|kNeoIDSwizzlerType|TNeoIDSwizzler<CNeoPersist>",
+         0x20C0, 0},
+        {6, "zcsGuidType|guid|GUID|kNeoGuidDataType|kNeoGuidType|ENeoGuid", 0xE0C1, 0},
+        {7, "zcsBlobType|blob|IzcsBlob*|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 0},
+        {8, "zcsI32ArrayType|i32_array|i32[]|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 1},
+        {9, "zcsU32ArrayType|u32_array|u32[]|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 2},
+        {10, "zcsF64ArrayType|f64_array|f64[]|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 3},
+        {11, "zcsStringArrayType|string_array|wstring[]|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 4},
+        {12, "zcsReferenceArrayType|reference_array|IzcsObject*[]|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 6},
+        {13, "zcsGuidArrayType|guid_array|GUID[]|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 5},
+        {14, "zcsFastReferenceType|fast_reference|IzcsObject*|kNeoLongDataType|kNeoLongType|long", 0x5AC0, 0},
+        {15, "zcsUnspecifiedType|unspecified|!!! BAD TYPE|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 0},
+        {0xFFFFFFFF, "zcsUnspecifiedType|unspecified|!!! BAD TYPE|kNeoBlobDataType|kNeoBlobType|ENeoBlob", 0xE2C0, 0},
+    };
+    for (const auto& row : rows) {
+        const auto type = static_cast<_zcsAttributeType>(row.type);
+        std::string names;
         for (const auto name : {zcsTypeToEnumName, zcsTypeToShortName, zcsTypeToCTypeName, zcsTypeToNeoDataTypeName,
                                 zcsTypeToNeoTypeName, zcsTypeToNeoCTypeName})
-            text.append(ku::qlb::NarrowString(name(type)).view()) += '|';
-        return text;
-    };
-    EXPECT_EQ(describe(4), "zcsStringType|string|wstring|kNeoBlobUnicodeDataType|kNeoBlobUnicodeType|ENeoUnicode|");
-    EXPECT_EQ(describe(14), "zcsFastReferenceType|fast_reference|IzcsObject*|kNeoLongDataType|kNeoLongType|long|");
-    EXPECT_EQ(describe(15), "zcsUnspecifiedType|unspecified|!!! BAD TYPE|kNeoBlobDataType|kNeoBlobType|ENeoBlob|");
-    EXPECT_EQ(zcsTypeToNeoDataTypeCode(zcsGuidType), 0xE0C1);
-    EXPECT_EQ(zcsGetArrayElementKind(zcsGuidArrayType), 5u);
-    EXPECT_EQ(zcsGetArrayElementKind(zcsReferenceArrayType), 6u);
-    EXPECT_EQ(zcsGetArrayElementKind(zcsBlobType), 0u);
+            names.append(names.empty() ? "" : "|").append(ku::qlb::NarrowString(name(type)).view());
+        EXPECT_EQ(names, row.names) << row.type;
+        EXPECT_EQ(zcsTypeToNeoDataTypeCode(type), row.code) << row.type;
+        EXPECT_EQ(zcsGetArrayElementKind(type), row.elementKind) << row.type;
+    }
 }
 
 } // namespace
