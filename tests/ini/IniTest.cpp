@@ -79,6 +79,29 @@ TEST_F(IniReader, EndsALineWhereverItsEndFallsInTheBuffers)
     }
 }
 
+TEST_F(IniReader, EndsALineThatFillsTheLineBufferAtTheNextLineEndOrAtTheEndOfTheFile)
+{
+    // 255 characters and the terminator fill the first line buffer, 511 the second; 2084 bytes fill the read buffer.
+    const auto pair = [](int length) { return "a=" + std::string(length - 2, 'x'); };
+    const struct {
+        std::string text;
+        std::string contents;
+    } cases[] = {
+        {"[s]\n" + pair(255) + "\rb=2", "[s]@1 " + pair(255) + "@2 b=2@3 "},
+        {"[s]\r" + pair(255) + "\nb=2", "[s]@1 " + pair(255) + "@2 b=2@3 "},
+        {"[s]\r\n" + pair(511) + "\n\rb=2", "[s]@1 " + pair(511) + "@2 b=2@3 "},
+        {"[s]\n" + pair(255), "[s]@1 " + pair(255) + "@2 "},
+        {"[s]\n" + pair(511), "[s]@1 " + pair(511) + "@2 "},
+        {"[s]\n" + pair(2080), "[s]@1 " + pair(2080) + "@2 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        ASSERT_EQ(Read(c.text), 0);
+        EXPECT_TRUE(Contents() == c.contents) << Contents().substr(0, 40);
+        EXPECT_EQ(m_Ini->firstErrorLine, -1);
+    }
+}
+
 TEST_F(IniReader, RefusesWideTextAndOverlongBaseNames)
 {
     for (const std::string& mark : {"\xFF\xFE"s, "\xFE\xFF"s, "\xFF\xFE\0\0"s, "\0\0\xFE\xFF"s})
