@@ -4,6 +4,7 @@
 #include <zcsCompanionHost.h>
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 
 #include <sstream>
 #include <thread>
@@ -41,6 +42,18 @@ TEST(Companion, TheHookSeesASiteOnlyWhileArmed)
         EXPECT_THROW(AllocationSite("a/b", 1000).Check(), std::bad_alloc);
     }
     EXPECT_NO_THROW(AllocationSite("a/b", 1000).Check());
+}
+
+TEST(Companion, TheTestHookFailsATestThatPassesASiteOfTheWrongKind)
+{
+    const InjectedFault fault("source/Common/zcsOutputStream", 170);
+    EXPECT_NONFATAL_FAILURE(zcsTestHook("TestHookNT\"source/Common/zcsOutputStream\"170"),
+                            "should be of the kind TestHook");
+    EXPECT_NONFATAL_FAILURE(zcsTestHook("TestHook\"source/Common/zcsValue\"1288"), "should be of the kind TestHookNT");
+    EXPECT_NONFATAL_FAILURE(zcsTestHook("TestHook\"./source/Servers/Out/Server/zcsRpcServer\"1484"),
+                            "should be of the kind TestHookNT");
+    EXPECT_FALSE(fault.Fired());
+    EXPECT_THROW(zcsTestHook("TestHook\"source/Common/zcsOutputStream\"170"), std::bad_alloc);
 }
 
 TEST(Companion, TraceLinesStayWholeAcrossThreadsAndCannotBeForged)

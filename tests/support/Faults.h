@@ -3,14 +3,18 @@
 
 #include "ku/qlb/osdep/NamedEvent.h"
 #include "source/Common/zcsOutOfMemory.h"
+#include "tests/support/FaultKinds.h"
 
 #include <symLib.h>
 #include <zcsCompanionHost.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <string>
 
-/// Fails one site, of either kind, for as long as this object lives.
+/// Fails one site, of either kind, for as long as this object lives. Every site that is passed meanwhile must be of
+/// its kind, or the test fails.
 class InjectedFault {
 public:
     /// The site is passed `skip` times first, and then fails once.
@@ -34,6 +38,10 @@ private:
     static int Hook(const char* text)
     {
         const std::string_view site = text;
+        if (const std::string wrong = WrongKind(site); !wrong.empty()) {
+            ADD_FAILURE() << wrong;
+            return 0;
+        }
         if (!site.ends_with(s_Armed->m_Site) || s_Armed->m_Countdown-- != 0)
             return 0;
         if (!site.starts_with("TestHookNT"))

@@ -6,12 +6,15 @@
 
 #include "ku/qlb/osdep/NamedEvent.h"
 #include "source/Common/zcsOutOfMemory.h"
+#include "tests/support/FaultKinds.h"
 
 #include <symLib.h>
 #include <zcsCompanionHost.h>
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -32,6 +35,11 @@ int FaultHook(const char* site)
     static std::ofstream log(std::getenv("ZCS_FAULT_LOG"));           // guarded by lock
     static int passesLeft = std::stoi(std::getenv("ZCS_FAULT_PASS")); // guarded by lock
 
+    // A site of the wrong kind would be failed where nothing takes its failure path, or never failed at all.
+    if (const std::string wrong = WrongKind(site); !wrong.empty()) {
+        std::fprintf(stderr, "%s\n", wrong.c_str());
+        std::abort();
+    }
     if (!std::string_view(site).starts_with("TestHookNT"))
         return 0;
 
