@@ -1,14 +1,21 @@
 #include "tests/hosting/HostingTest.h"
 
+#include "source/Servers/Out/Server/zcsSettings.h"
+
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
 /// A client's end of the notification channel.
 class Connection : ku::qlb::Noncopyable {
 public:
-    Connection(const ReservedPort& port, char name)
+    /// A `receiveBuffer` of 0 leaves the buffer to grow as it does.
+    Connection(const ReservedPort& port, char name, int receiveBuffer = 0)
     {
+        if (receiveBuffer)
+            setsockopt(m_Socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         EXPECT_EQ(connect(m_Socket, reinterpret_cast<const sockaddr*>(&port.address), sizeof port.address), 0);
         const Bytes registration = U32(1) + Bytes{static_cast<u8>(name), 0, 0, 0};
         EXPECT_EQ(send(m_Socket, registration.data(), registration.size(), 0), 8);
@@ -21,6 +28,17 @@ public:
     {
         const Bytes length = Receive(sizeof(u32));
         return length.empty() ? length : Receive(ku::qlb::LoadLittleEndian<u32>(length.data()));
+    }
+
+    /// Takes at most `sip` bytes at a time, and rests between, until the server closes the connection or `whole` bytes
+    /// have come. `taken` counts them as they come.
+    void Sip(std::size_t sip, std::chrono::milliseconds rest, std::size_t whole, std::atomic<std::size_t>& taken) const
+    {
+        Bytes room(sip);
+        for (ssize_t received = 1; received > 0 && taken < whole; std::this_thread::sleep_for(rest)) {
+            received = recv(m_Socket, room.data(), std::min(sip, whole - taken), 0);
+            taken += std::max<ssize_t>(received, 0);
+        }
     }
 
 private:
@@ -91,6 +109,48 @@ TEST_F(HostedNotifications, QueuingNeverWaitsForDeliveryAndKeepsTheOrder)
 
     for (u32 expected = 0; expected < queued; ++expected)
         ASSERT_EQ(connection.Next(), U32(expected));
+}
+
+/// In place of the real deadline, for one test.
+class DeliveryDeadline : ku::qlb::Noncopyable {
+public:
+    DeliveryDeadline(std::chrono::milliseconds base, std::chrono::milliseconds perMiB)
+    {
+        zcsSetDeliveryDeadline(base, perMiB);
+    }
+    ~DeliveryDeadline() { zcsSetDeliveryDeadline(5s, 1s); }
+};
+
+TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHoldsUpNobodyLonger)
+{
+    // 1.7 s for 32 MiB. The sipper would need twenty, and the server can hold no more than a few MiB for it meanwhile.
+    const DeliveryDeadline deadline(100ms, 50ms);
+    const std::size_t frameSize = sizeof(u32) + (32 << 20);
+    Create(u"s");
+    Create(u"k");
+    const Connection sipper(m_Port, 's', 64 << 10);
+    const Connection keeper(m_Port, 'k');
+    AwaitRegistrations();
+
+    Bytes list(frameSize - sizeof(u32));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = static_cast<u8>(i * 7 + i / 4096);
+    std::atomic<std::size_t> sipped = 0;
+    auto sipping = std::async(std::launch::async, [&] { sipper.Sip(16 << 10, 10ms, frameSize, sipped); });
+    auto keeping = std::async(std::launch::async, [&] { return keeper.Next(); });
+
+    const auto queued = std::chrono::steady_clock::now();
+    EXPECT_EQ(Manager().NotifyChanges(u"o", list.size(), list.data(), TRUE), S_OK);
+    Await([&] { return sipped > 0; });
+    Create(u"newcomer");
+    const auto waited = std::chrono::steady_clock::now() - queued;
+    const std::size_t sippedByThen = sipped;
+
+    EXPECT_GE(waited, 1700ms) << "for the deadline grows with the frame";
+    EXPECT_LT(sippedByThen, frameSize / 2) << "for the newcomer waits no longer than the deadline";
+    sipping.get();
+    EXPECT_LT(sipped, frameSize) << "for the sipper's connection was closed";
+    EXPECT_TRUE(keeping.get() == list) << "for one that keeps up takes it whole";
 }
 
 TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainOnce)

@@ -1,12 +1,7 @@
 #include "source/Servers/Out/Server/zcsRpcClientNotifier.h"
 
 #include "ku/qlb/ByteOrder.h"
-
-namespace {
-
-constexpr std::chrono::seconds kSendPatience{5};
-
-} // namespace
+#include "source/Servers/Out/Server/zcsSettings.h"
 
 CzcsRemSocketClientNotifier::~CzcsRemSocketClientNotifier()
 {
@@ -35,7 +30,8 @@ HRESULT CzcsRemSocketClientNotifier::Notify(u32 size, const u8* data)
 
     u8 length[sizeof size];
     ku::qlb::StoreLittleEndian(size, length);
-    if (connection->Send(length, {data, size}, kSendPatience))
+    const auto deadline = std::chrono::steady_clock::now() + zcsDeliveryDeadline(sizeof length + u64{size});
+    if (connection->Send(length, {data, size}, deadline))
         return S_OK;
 
     // Half a frame must never be followed by another.

@@ -25,8 +25,8 @@ public:
     /// does not exist yet, and keeps it from listening.
     HRESULT Initialize(const WCHAR* clientName, bool localOnly);
 
-    /// Sends one notification, if there is a connection. A send that fails or stalls closes it, and gives E_FAIL.
-    /// For one thread at a time.
+    /// Sends one notification, if there is a connection. A send that fails, or that the client has not taken whole by
+    /// the frame's deadline, closes it and gives E_FAIL. For one thread at a time.
     HRESULT Notify(u32 size, const u8* data);
 
     /// Tells this client that another has gone, for which the protocol has no message.

@@ -2,6 +2,15 @@
 
 #include <zcsCompanion.h>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> s_DeliveryBase = 5'000;
+std::atomic<std::chrono::milliseconds::rep> s_DeliveryPerMiB = 1'000;
+
+} // namespace
+
 HRESULT zcsReadSettings(const zcsSettingsRequest& request)
 {
     constexpr u32 kSettingsVersion = 3;
@@ -18,4 +27,18 @@ ku::qlb::String zcsStartedEventName()
     if (SUCCEEDED(zcsReadSettings({.startedEventSuffix = suffix.Out()})))
         name += suffix.Get();
     return name;
+}
+
+std::chrono::milliseconds zcsDeliveryDeadline(u64 size)
+{
+    constexpr u64 kMiB = 1 << 20;
+    const auto perMiB = static_cast<u64>(s_DeliveryPerMiB.load());
+    return std::chrono::milliseconds(s_DeliveryBase +
+                                     static_cast<std::chrono::milliseconds::rep>(perMiB * size / kMiB));
+}
+
+void zcsSetDeliveryDeadline(std::chrono::milliseconds base, std::chrono::milliseconds perMiB)
+{
+    s_DeliveryBase = base.count();
+    s_DeliveryPerMiB = perMiB.count();
 }

@@ -12,7 +12,8 @@
 
 namespace {
 
-// A socket counts as writable only once much of its buffer is free, but any room at all is progress.
+// A socket counts as writable only once much of its buffer is free. Trying now and then besides sends the end of a
+// frame as soon as it fits.
 constexpr int kSendRetryMilliseconds = 250;
 
 bool ShouldRetry()
@@ -72,26 +73,33 @@ bool CzcsSocket::Receive(std::span<u8>& room)
     return received > 0 || (received < 0 && ShouldRetry());
 }
 
-bool CzcsSocket::Send(std::span<const u8> head, std::span<const u8> body, std::chrono::milliseconds patience)
+bool CzcsSocket::Send(std::span<const u8> head, std::span<const u8> body,
+                      std::chrono::steady_clock::time_point deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastProgress = Clock::now();
+    using namespace std::chrono;
     while (!head.empty() || !body.empty()) {
         iovec pieces[] = {{const_cast<u8*>(head.data()), head.size()}, {const_cast<u8*>(body.data()), body.size()}};
         msghdr message{};
         message.msg_iov = pieces;
         message.msg_iovlen = std::size(pieces);
 
-        if (const ssize_t sent = sendmsg(m_Descriptor, &message, MSG_NOSIGNAL); sent > 0) {
+        const ssize_t sent = sendmsg(m_Descriptor, &message, MSG_NOSIGNAL);
+        if (sent > 0) {
             const std::size_t ofHead = std::min<std::size_t>(sent, head.size());
             head = head.subspan(ofHead);
             body = body.subspan(sent - ofHead);
-            lastProgress = Clock::now();
-        } else if (ShouldRetry() && Clock::now() - lastProgress < patience) {
-            pollfd writable{m_Descriptor, POLLOUT, 0};
-            poll(&writable, 1, kSendRetryMilliseconds);
-        } else {
+        } else if (!ShouldRetry()) {
             return false;
+        }
+
+        if (head.empty() && body.empty())
+            break;
+        const auto left = ceil<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds::zero())
+            return false;
+        if (sent <= 0) {
+            pollfd writable{m_Descriptor, POLLOUT, 0};
+            poll(&writable, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), kSendRetryMilliseconds)));
         }
     }
     return true;

@@ -34,8 +34,8 @@ public:
     /// Takes what has arrived, at most `room`, and moves `room` past it. False once the connection has ended.
     bool Receive(std::span<u8>& room);
 
-    /// Sends both pieces whole. False when that fails, or makes no progress for `patience`.
-    bool Send(std::span<const u8> head, std::span<const u8> body, std::chrono::milliseconds patience);
+    /// Sends both pieces whole. False when that fails, or is not done by `deadline`, however the peer takes them.
+    bool Send(std::span<const u8> head, std::span<const u8> body, std::chrono::steady_clock::time_point deadline);
 
     /// Ends both directions, which wakes whoever is polling the socket.
     void Shutdown();
