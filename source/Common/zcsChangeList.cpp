@@ -78,9 +78,9 @@ HRESULT CzcsChangeList::GetGroupName(WCHAR** name)
         return E_POINTER;
 
     return CatchOutOfMemory("virtual HRESULT CzcsChangeList::GetGroupName(wchar_t**)", [&] {
-        const u32 units = m_GroupName.length() + 1;
+        const u32 units = ku::qlb::osdep::ViewOf(GroupName()).size() + 1;
         AllocPtr<WCHAR> copy = kGroupNameSite.Alloc<WCHAR>(units);
-        std::copy_n(m_GroupName.c_str(), units, copy.Get());
+        std::copy_n(GroupName(), units, copy.Get());
         *name = copy.Detach();
         return S_OK;
     });
@@ -90,8 +90,18 @@ HRESULT CzcsChangeList::SetGroupName(const WCHAR* name)
 {
     if (!name || !*name)
         return E_INVALIDARG;
-    m_GroupName = name;
+    SetGroupNameOrNone(name);
     return S_OK;
+}
+
+const WCHAR* CzcsChangeList::GroupName() const
+{
+    return m_GroupName ? m_GroupName->c_str() : u"";
+}
+
+void CzcsChangeList::SetGroupNameOrNone(const WCHAR* name)
+{
+    m_GroupName = name && *name ? std::make_unique<ku::qlb::String>(name) : nullptr;
 }
 
 HRESULT CzcsChangeList::Enable(BOOL enabled)

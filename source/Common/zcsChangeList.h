@@ -100,6 +100,10 @@ private:
 
     void SetSourceName(const WCHAR* name);
 
+    /// Empty while there is none. Setting an empty name drops the name; setting another throws std::bad_alloc.
+    const WCHAR* GroupName() const;
+    void SetGroupNameOrNone(const WCHAR* name);
+
     /// The frames of an Append operation and of a sink operation.
     template <typename Body>
     HRESULT Append(const char* signature, Body body);
@@ -127,17 +131,19 @@ private:
     static HRESULT LoadChanges(ChangeSection<Record>& section, IzcsInputStream* stream);
     static HRESULT LoadChanges(CompositeChanges& composites, IzcsInputStream* stream, u32 depth);
 
+    // Small, because saved lists can nest a great many lists: a list that records nothing allocates nothing but itself
+    // and its lock.
     _zcsChangeSource m_Source;
+    u32 m_ChangeNumber = 0;
+    bool m_Enabled = true;                                   // guarded by m_Lock
+    bool m_MergeRanOutOfMemory = false;                      // guarded by m_Lock
     ChangeSection<CzcsAddObjectChange> m_Added;              // guarded by m_Lock
     ChangeSection<CzcsAddChildObjectChange> m_AddedChildren; // guarded by m_Lock
     ChangeSection<CzcsModifyObjectChange> m_Modified;        // guarded by m_Lock
     ChangeSection<CzcsRemoveObjectChange> m_Removed;         // guarded by m_Lock
     CompositeChanges m_Composites;                           // guarded by m_Lock
-    bool m_Enabled = true;                                   // guarded by m_Lock
-    bool m_MergeRanOutOfMemory = false;                      // guarded by m_Lock
     ku::qlb::Mutex m_Lock;
-    u32 m_ChangeNumber = 0;
-    ku::qlb::String m_GroupName;
+    std::unique_ptr<ku::qlb::String> m_GroupName; // null for none
 };
 
 /// Stamps a change number into a saved list, which must be at least 8 bytes long.

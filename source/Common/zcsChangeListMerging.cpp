@@ -59,7 +59,7 @@ HRESULT CzcsChangeList::NotifyModifyObjectChange(IzcsObject* object, u32 count, 
     if (count == 0)
         return S_OK;
     return Merge(kSignature, [&] {
-        if (CzcsModifyObjectChange* held = FindRecord(m_Modified, IDOf(*object)))
+        if (CzcsModifyObjectChange* held = m_Modified.Find(IDOf(*object)))
             return held->MergeValues(count, attributes, values);
 
         auto record = kModifySites.create.New<CzcsModifyObjectChange>();
@@ -71,9 +71,13 @@ HRESULT CzcsChangeList::NotifyModifyObjectChange(IzcsObject* object, u32 count, 
 
 bool CzcsChangeList::MergeNeighbours()
 {
+    auto* composites = m_Composites.Get();
+    if (!composites)
+        return true;
+
     bool allMerged = true;
     IzcsChangeList* previous = nullptr;
-    for (auto record = m_Composites.begin(); record != m_Composites.end();) {
+    for (auto record = composites->begin(); record != composites->end();) {
         const HRESULT compacted = (*record)->Compact();
         if (FAILED(compacted))
             break;
@@ -92,7 +96,7 @@ bool CzcsChangeList::MergeNeighbours()
         // A list that was appended twice has nothing to tell itself.
         if (list != previous && FAILED(previous->MergeChanges(list)))
             return false;
-        record = m_Composites.erase(record);
+        record = composites->erase(record);
     }
     return allMerged;
 }
@@ -104,7 +108,7 @@ HRESULT CzcsChangeList::Compact()
     if (m_Source.kind != kEnvelopeSource || m_Composites.size() != 1)
         return S_OK;
 
-    IzcsChangeList* wrapped = m_Composites.front()->GetChangeList();
+    IzcsChangeList* wrapped = (*m_Composites.begin())->GetChangeList();
     if (FAILED(MergeChanges(wrapped)))
         return S_FALSE;
     wrapped->GetSource(&m_Source);
@@ -135,7 +139,7 @@ HRESULT CzcsChangeList::DoModifyObjectChange(zcsID objectID, zcsID, u32 count, c
                                              const _zcsValue* newValues, _zcsValue*, u32*, IzcsObject**)
 {
     m_Removed.erase(objectID);
-    CzcsModifyObjectChange* held = FindRecord(m_Modified, objectID);
+    CzcsModifyObjectChange* held = m_Modified.Find(objectID);
     if (held && held->RemoveConflictingValues(count, attributes, newValues))
         m_Modified.erase(objectID);
     return S_OK;

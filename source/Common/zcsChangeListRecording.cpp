@@ -91,7 +91,7 @@ HRESULT CzcsChangeList::AppendModifyObject(IzcsObject* object, zcsAttributeID at
     if (!object)
         return E_POINTER;
     return Append(kSignature, [&] {
-        if (CzcsModifyObjectChange* held = FindRecord(m_Modified, IDOf(*object)))
+        if (CzcsModifyObjectChange* held = m_Modified.Find(IDOf(*object)))
             return held->SetValue(attribute, oldValue, newValue);
 
         auto record = kModifySites.create.New<CzcsModifyObjectChange>(silent);
@@ -110,7 +110,7 @@ HRESULT CzcsChangeList::AppendChanges(IzcsChangeList* other)
             return S_OK;
         auto record = kCompositeSites.create.New<CzcsCompositeChange>(other);
         kCompositeSites.file.Pass();
-        m_Composites.push_back(std::move(record));
+        m_Composites.Fill().push_back(std::move(record));
         return S_OK;
     });
 }

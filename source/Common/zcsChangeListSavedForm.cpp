@@ -77,7 +77,7 @@ HRESULT CzcsChangeList::Save(IzcsOutputStream* stream)
 
     ZCS_RETURN_IF_FAILED(stream->WriteU32(kVersion));
     ZCS_RETURN_IF_FAILED(stream->WriteU32(m_ChangeNumber));
-    ZCS_RETURN_IF_FAILED(stream->WriteString(m_GroupName.c_str()));
+    ZCS_RETURN_IF_FAILED(stream->WriteString(GroupName()));
     ZCS_RETURN_IF_FAILED(stream->WriteU32(m_Source.kind));
     ZCS_RETURN_IF_FAILED(stream->WriteGuid(m_Source.id));
     ZCS_RETURN_IF_FAILED(stream->WriteString(m_Source.name));
@@ -115,7 +115,7 @@ HRESULT CzcsChangeList::LoadHeader(IzcsInputStream* stream)
     AllocPtr<WCHAR> text;
     ZCS_RETURN_IF_FAILED(stream->ReadU32(&m_ChangeNumber));
     ZCS_RETURN_IF_FAILED(stream->ReadString(text.Out()));
-    m_GroupName = text.Get();
+    SetGroupNameOrNone(text.Get());
 
     ZCS_RETURN_IF_FAILED(stream->ReadU32(&m_Source.kind));
     ZCS_RETURN_IF_FAILED(stream->ReadGuid(&m_Source.id));
@@ -139,7 +139,7 @@ HRESULT CzcsChangeList::LoadChanges(ChangeSection<Record>& section, IzcsInputStr
 
         const std::size_t held = section.size();
         newIDs.push_back(*record->GetObjectID());
-        FileRecord(section, std::move(record));
+        section.File(std::move(record));
         if (section.size() == held)
             newIDs.pop_back();
         return result;
@@ -161,7 +161,7 @@ HRESULT CzcsChangeList::LoadChanges(CompositeChanges& composites, IzcsInputStrea
     constexpr const char* kSignature =
         "HRESULT CzcsChangeList::LoadChanges(std::list<CzcsChange*, std::allocator<CzcsChange*> >&, IzcsInputStream*)";
     return CatchOutOfMemory(kSignature, [&] {
-        CompositeChanges loaded;
+        std::list<std::unique_ptr<CzcsCompositeChange>> loaded;
         const HRESULT outcome = LoadEntries(stream, [&](u32 tag, u32 index) {
             if (tag != kCompositeTag)
                 return S_OK;
@@ -174,7 +174,10 @@ HRESULT CzcsChangeList::LoadChanges(CompositeChanges& composites, IzcsInputStrea
                 loaded.push_back(std::move(record));
             return result;
         });
-        composites.splice(composites.end(), loaded);
+        if (!loaded.empty()) {
+            auto& held = composites.Fill();
+            held.splice(held.end(), loaded);
+        }
         return outcome;
     });
 }

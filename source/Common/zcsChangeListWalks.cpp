@@ -98,7 +98,7 @@ HRESULT CzcsChangeList::ApplyRecords(IzcsChangeTarget* target)
 void CzcsChangeList::MarkRemovedObjects()
 {
     for (const auto& [id, removal] : m_Removed) {
-        if (CzcsModifyObjectChange* modification = FindRecord(m_Modified, id))
+        if (CzcsModifyObjectChange* modification = m_Modified.Find(id))
             modification->SetObjectRemoved();
     }
 }
