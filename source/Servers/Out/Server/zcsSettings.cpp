@@ -6,8 +6,9 @@
 
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> s_DeliveryBase = 5'000;
-std::atomic<std::chrono::milliseconds::rep> s_DeliveryPerMiB = 1'000;
+// In milliseconds. Wider atomics would need a library of their own on a 32-bit target.
+std::atomic<u32> s_DeliveryBase = 5'000;
+std::atomic<u32> s_DeliveryPerMiB = 1'000;
 
 } // namespace
 
@@ -32,13 +33,12 @@ ku::qlb::String zcsStartedEventName()
 std::chrono::milliseconds zcsDeliveryDeadline(u64 size)
 {
     constexpr u64 kMiB = 1 << 20;
-    const auto perMiB = static_cast<u64>(s_DeliveryPerMiB.load());
-    return std::chrono::milliseconds(s_DeliveryBase +
-                                     static_cast<std::chrono::milliseconds::rep>(perMiB * size / kMiB));
+    const u64 milliseconds = s_DeliveryBase + s_DeliveryPerMiB * size / kMiB;
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(milliseconds));
 }
 
 void zcsSetDeliveryDeadline(std::chrono::milliseconds base, std::chrono::milliseconds perMiB)
 {
-    s_DeliveryBase = base.count();
-    s_DeliveryPerMiB = perMiB.count();
+    s_DeliveryBase = static_cast<u32>(base.count());
+    s_DeliveryPerMiB = static_cast<u32>(perMiB.count());
 }

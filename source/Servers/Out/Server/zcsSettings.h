@@ -21,8 +21,8 @@ HRESULT zcsReadSettings(const zcsSettingsRequest& request);
 /// The name of the event that the listener sets once it has tried to bring the service up.
 ku::qlb::String zcsStartedEventName();
 
-/// How long a client's connection may take to take one notification frame of `size` bytes, which its deadline counts
-/// from the first byte sent: 5 s, and 1 s for each MiB of it.
+/// How long a client's connection may take to take one whole notification frame of `size` bytes, counted from the start
+/// of its sending: 5 s, and 1 s for each MiB of it.
 std::chrono::milliseconds zcsDeliveryDeadline(u64 size);
 
 /// Puts `base` and `perMiB` in the place of those 5 s and 1 s, for tests that cannot wait so long.
