@@ -123,8 +123,8 @@ public:
 
 TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHoldsUpNobodyLonger)
 {
-    // 1.7 s for 32 MiB. The sipper would need twenty, and the server can hold no more than a few MiB for it meanwhile.
-    const DeliveryDeadline deadline(100ms, 50ms);
+    // 3.3 s for 32 MiB. The sipper would need twenty, and the server can hold no more than a few MiB for it meanwhile.
+    const DeliveryDeadline deadline(100ms, 100ms);
     const std::size_t frameSize = sizeof(u32) + (32 << 20);
     Create(u"s");
     Create(u"k");
@@ -146,7 +146,7 @@ TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHolds
     const auto waited = std::chrono::steady_clock::now() - queued;
     const std::size_t sippedByThen = sipped;
 
-    EXPECT_GE(waited, 1700ms) << "for the deadline grows with the frame";
+    EXPECT_GE(waited, 3300ms) << "for the deadline grows with the frame";
     EXPECT_LT(sippedByThen, frameSize / 2) << "for the newcomer waits no longer than the deadline";
     sipping.get();
     EXPECT_LT(sipped, frameSize) << "for the sipper's connection was closed";
