@@ -39,6 +39,8 @@ void Connection::ServeInput()
         NdrReader body(rest.subspan(kHeaderSize, header.length - kHeaderSize), header.bigEndian);
         ServePdu(header, body);
         rest = rest.subspan(header.length);
+        if (!m_Unfinished)
+            ++m_Served;
     }
 
     if (!rest.empty() && rest.size() < m_InputSize)

@@ -35,6 +35,10 @@ public:
     bool IsBound() const { return !m_Contexts.empty(); }
     bool IsWithinRequest() const { return m_InputSize > 0 || m_Unfinished; }
 
+    /// Counts the requests, and the other PDUs, that have been served whole. When it moves, the bytes that are left
+    /// begin another.
+    std::size_t Served() const { return m_Served; }
+
 private:
     struct Request {
         CallAddress address;
@@ -75,6 +79,8 @@ private:
 
     std::optional<Request> m_Unfinished; // its last fragment has not come
     NdrBuffer m_Parameters;
+
+    std::size_t m_Served = 0;
 };
 
 } // namespace kurpcs

@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace kurpcs {
 namespace {
@@ -35,52 +36,78 @@ constexpr struct {
     {IPPROTO_TCP, TCP_USER_TIMEOUT, 1000 * (kQuietSeconds + kProbes * kProbeSeconds)},
 };
 
-std::atomic<int> s_StallMilliseconds = 30'000;
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+std::atomic<int> s_BaseMilliseconds = 30'000;
+std::atomic<int> s_MillisecondsPerMiB = 1'000;
+
+/// How long the peer may take for a whole PDU, request or reply, of a size.
+struct Deadlines {
+    milliseconds base{s_BaseMilliseconds.load()};
+    milliseconds perMiB{s_MillisecondsPerMiB.load()};
+
+    Clock::duration For(std::size_t bytes) const { return base + perMiB * static_cast<std::int64_t>(bytes) / kMiB; }
+};
 
 class TcpPeer final : public Peer {
 public:
     explicit TcpPeer(const Socket& socket) : m_Socket(socket) {}
 
+    // An idle connection that is bound waits in the read alone. Anything else is watched against its deadline: the
+    // bind, and then each request from its first byte, with the time that its bytes so far allow.
     void Serve(std::uint16_t port)
     {
-        if (!SetOptions())
-            return;
-
-        const auto bindDeadline = Clock::now() + m_StallTimeout;
+        SetOptions();
         Connection connection(*this, port);
-        while (connection.IsBound() || Await(POLLIN, bindDeadline)) {
+        Clock::time_point deadline = Clock::now() + m_Deadlines.base;
+        Clock::time_point began;
+        std::size_t arrived = 0;
+        for (;;) {
+            if ((!connection.IsBound() || connection.IsWithinRequest()) && !Await(POLLIN, deadline))
+                return;
             const auto space = connection.InputSpace();
             const ssize_t count = recv(m_Socket.Get(), space.data(), space.size(), 0);
-            if (count < 0 && (errno == EINTR || (errno == EAGAIN && !connection.IsWithinRequest())))
+            if (count < 0 && errno == EINTR)
                 continue;
+
+            const bool beginning = !connection.IsWithinRequest();
+            const std::size_t served = connection.Served();
             if (count <= 0 || !connection.Received(count))
                 return;
+            if (!connection.IsBound())
+                continue;
+            if (beginning || connection.Served() != served) {
+                began = Clock::now();
+                arrived = 0;
+            }
+            arrived += count;
+            deadline = began + m_Deadlines.For(arrived);
         }
     }
 
     void Send(std::span<const std::uint8_t> bytes) override
     {
+        const std::size_t total = bytes.size();
+        std::optional<Clock::time_point> deadline;
         while (!bytes.empty()) {
             const ssize_t count = send(m_Socket.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (count >= 0)
+            if (count >= 0) {
                 bytes = bytes.subspan(count);
-            else if (errno != EAGAIN || !Await(POLLOUT, Clock::now() + m_StallTimeout))
+                continue;
+            }
+            if (!deadline)
+                deadline = Clock::now() + m_Deadlines.For(total);
+            if (errno != EAGAIN || !Await(POLLOUT, *deadline))
                 RpcRaiseException(RPC_S_CALL_FAILED);
         }
     }
 
 private:
-    bool SetOptions() const
+    void SetOptions() const
     {
         // A system that lacks one of these still serves.
         for (const auto& option : kOptions)
             m_Socket.SetOption(option.level, option.name, option.value);
-
-        // With the time-out on the socket, waiting for a request takes no call but the read itself.
-        timeval timeout{};
-        timeout.tv_sec = m_StallTimeout.count() / 1000;
-        timeout.tv_usec = m_StallTimeout.count() % 1000 * 1000;
-        return m_Socket.SetOption(SOL_SOCKET, SO_RCVTIMEO, timeout);
     }
 
     bool Await(short event, Clock::time_point deadline) const
@@ -96,7 +123,7 @@ private:
     }
 
     const Socket& m_Socket;
-    const milliseconds m_StallTimeout{s_StallMilliseconds.load()};
+    const Deadlines m_Deadlines;
 };
 
 } // namespace
@@ -108,7 +135,8 @@ void ServeTcpPeer(const Socket& socket, std::uint16_t port)
 
 } // namespace kurpcs
 
-void rpchost::SetStallTimeout(std::chrono::milliseconds timeout)
+void rpchost::SetDeadlines(std::chrono::milliseconds base, std::chrono::milliseconds perMiB)
 {
-    kurpcs::s_StallMilliseconds = static_cast<int>(timeout.count());
+    kurpcs::s_BaseMilliseconds = static_cast<int>(base.count());
+    kurpcs::s_MillisecondsPerMiB = static_cast<int>(perMiB.count());
 }

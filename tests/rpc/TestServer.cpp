@@ -1,4 +1,4 @@
-// Usage: rpc_test_server STALL_MILLISECONDS. Prints its two ports, and serves until its input ends.
+// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB. Prints its two ports, and serves until its input ends.
 #include "tests/rpc/TestInterface.h"
 
 #include <rpcHost.h>
@@ -7,9 +7,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
         return 2;
-    rpchost::SetStallTimeout(std::chrono::milliseconds(std::stoi(argv[1])));
+    rpchost::SetDeadlines(std::chrono::milliseconds(std::stoi(argv[1])), std::chrono::milliseconds(std::stoi(argv[2])));
 
     // The second endpoint is opened late, which must serve just the same.
     if (RpcServerRegisterIf(&rpctest::g_Interface, nullptr, nullptr) != RPC_S_OK ||

@@ -1,26 +1,36 @@
 """Peers that stall, vanish or come in crowds."""
 
+import contextlib
 import os
 import resource
 import socket
 import struct
+import threading
 import time
 import unittest
 
-from served import ECHO, OPEN, PATIENCE, RUNDOWNS, ServedTest, words
+from served import ECHO, OPEN, PATIENCE, RUNDOWNS, ServedTest, echo_reply, words
 
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
                      "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
 FIRST, LAST = 1, 2
+FRAGMENT = 65_000
 
 
 def request(operation, parameters=b"", flags=FIRST | LAST):
     return struct.pack("<4BIII IHH", 5, 0, 0, flags, 0x10, 24 + len(parameters), 2, 0, 0, operation) + parameters
 
 
+def in_fragments(operation, data):
+    """All fragments of a request of the data behind its size, but the last, which is empty."""
+    fragments = [request(operation, data[at:at + FRAGMENT], 0) for at in range(0, len(data), FRAGMENT)]
+    return [request(operation, words(len(data)), FIRST)] + fragments, request(operation, b"", LAST)
+
+
 def large_echo():
     """A request whose reply is more than the buffers of a connection hold."""
-    return request(ECHO, words(256 * 65_000), FIRST) + 256 * request(ECHO, bytes(65_000), 0) + request(ECHO, b"", LAST)
+    fragments, last = in_fragments(ECHO, bytes(256 * FRAGMENT))
+    return b"".join(fragments) + last
 
 
 def receive(peer):
@@ -37,6 +47,27 @@ def exchange(peer, pdu):
     except ConnectionError:
         return b""
     return receive(peer)
+
+
+def receive_exactly(peer, size):
+    data = bytearray()
+    while len(data) < size:
+        piece = peer.recv(size - len(data))
+        if not piece:
+            raise ConnectionError("closed")
+        data += piece
+    return bytes(data)
+
+
+def receive_call(peer):
+    """The type of the answer, and the parameters of all its fragments."""
+    parameters = bytearray()
+    while True:
+        header = receive_exactly(peer, 16)
+        body = receive_exactly(peer, struct.unpack_from("<H", header, 8)[0] - 16)
+        parameters += body[8:]
+        if header[2] != 2 or header[3] & LAST:
+            return header[2], bytes(parameters)
 
 
 def rundowns(peer):
@@ -60,7 +91,7 @@ class BadPeers(ServedTest):
         return [int(name) for name in os.listdir(f"/proc/{self.server.pid}/fd")]
 
     def test_stalled_peers_are_dropped_and_an_idle_one_stays(self):
-        self.serve(stall_milliseconds=3000)
+        self.serve(deadline_milliseconds=3000, milliseconds_per_mib=100)
         idle = self.bind()
         silent, rejected = self.connect(), self.connect()
         self.assertTrue(exchange(rejected, BIND.replace(b"\x09\x0a", b"\0\0")))
@@ -78,6 +109,49 @@ class BadPeers(ServedTest):
                 trickling.sendall(b"\0")
                 time.sleep(0.1)
         self.wait_until(lambda: rundowns(idle) == 4)
+
+    def test_requests_and_replies_have_a_deadline_for_the_whole_that_grows_with_their_size(self):
+        self.serve(deadline_milliseconds=1000, milliseconds_per_mib=500)
+        idle, stopping = self.bind(with_handle=True), threading.Event()
+
+        def trickle():
+            """A byte of a request at a time, each well within the deadline."""
+            peer = self.bind(with_handle=True)
+            with contextlib.suppress(ConnectionError):
+                for byte in request(ECHO, words(60_000) + bytes(60_000)):
+                    if stopping.wait(0.1):
+                        return
+                    peer.sendall(bytes([byte]))
+
+        def sip():
+            """A large reply taken a little at a time."""
+            peer = self.bind(with_handle=True)
+            peer.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+            peer.sendall(large_echo())
+            with contextlib.suppress(ConnectionError):
+                while not stopping.wait(0.1) and peer.recv(16384):
+                    pass
+
+        def steady():
+            """Eight MiB in three seconds, longer than the deadline alone allows but within what its size adds."""
+            peer = self.bind(with_handle=True)
+            data = os.urandom(8 << 20)
+            fragments, last = in_fragments(ECHO, data)
+            started = time.monotonic()
+            for number, fragment in enumerate(fragments):
+                time.sleep(max(0, started + 3 * number / len(fragments) - time.monotonic()))
+                peer.sendall(fragment)
+            peer.sendall(last)
+            return receive_call(peer) == (2, echo_reply(data))
+
+        sippers = [threading.Thread(target=work, daemon=True) for work in (trickle, sip)]
+        for sipper in sippers:
+            sipper.start()
+        self.assertTrue(steady())
+        self.wait_until(lambda: rundowns(idle) == len(sippers))
+        stopping.set()
+        for sipper in sippers:
+            sipper.join()
 
     def test_peer_that_goes_during_its_reply_raises_no_signal(self):
         self.serve()

@@ -13,11 +13,13 @@
 /// finds it by name.
 extern "C" bool RpcHostSetListenAddress(const char* address);
 
+
 namespace rpchost {
 
-/// How long a peer may take to bind, pause within a request, or leave its reply unread; 30 s at first. It holds for
-/// connections made from now on.
-void SetStallTimeout(std::chrono::milliseconds timeout);
+/// How long a peer may take to bind, to send the whole of a request, and to take the whole of a reply: `base`, and
+/// `perMiB` more for each MiB of the request that has come or of the reply; 30 s and 1 s at first. A peer that is
+/// late is cut off. They hold for connections made from now on.
+void SetDeadlines(std::chrono::milliseconds base, std::chrono::milliseconds perMiB);
 
 /// The ports of the open endpoints, oldest first.
 std::vector<std::uint16_t> OpenPorts();
