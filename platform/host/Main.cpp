@@ -121,6 +121,8 @@ int Serve(const Options& options)
     const Module storeModule("zcsin.out");
     const Module serverModule("zcssvr.out");
     rpcModule.Find<decltype(RpcHostSetListenAddress)>("RpcHostSetListenAddress")(options.listenAddress.c_str());
+    rpcModule.Find<decltype(RpcHostSetRequestBudget)>("RpcHostSetRequestBudget")(std::size_t{options.requestBudgetMiB}
+                                                                                 << 20);
 
     // The server would open the store only for its first client, and close it after its last.
     const RefPtr<IzcsConfiguration> store = OpenStore(storeModule);

@@ -18,11 +18,16 @@ Loads the configuration server and runs it until SIGINT or SIGTERM.
   --notify-port N     the notification channel, on every address (default 7312)
   --remote-access N   0: no endpoints; 1: endpoints and notifications (default); more: endpoints only
   --trace MASK        0x01 failures, 0x02 errors, 0x10 calls, 0x20 progress (default 0x03)
+  --request-budget N  MiB that the requests of all clients together may hold (default 256);
+                      a request beyond it is refused as too busy
   --version           show the server module's version strings
   --help              show this
 )";
 
 namespace {
+
+/// Sizes in bytes stay within 32 bits.
+constexpr u32 kMostMiB = 4095;
 
 /// One option, which takes its value from behind its '=' or else from the next word.
 class Option {
@@ -66,6 +71,14 @@ public:
         if (port == 0 || port > 0xFFFF)
             Refuse("a port from 1 to 65535");
         return port;
+    }
+
+    u32 MiB()
+    {
+        const u32 count = Number();
+        if (count == 0 || count > kMostMiB)
+            Refuse("a number of MiB from 1 to " + std::to_string(kMostMiB));
+        return count;
     }
 
     const std::string& Address()
@@ -112,6 +125,8 @@ Options ParseOptions(int argc, char** argv)
             options.remoteAccess = option.Number();
         else if (option.Name() == "--trace")
             options.traceMask = option.Number();
+        else if (option.Name() == "--request-budget")
+            options.requestBudgetMiB = option.MiB();
         else
             throw BadOption("unknown option '" + std::string(*word) + "'");
     }

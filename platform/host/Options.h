@@ -21,6 +21,7 @@ struct Options {
     u16 notifyPort = 7312;
     u32 remoteAccess = 1;
     u32 traceMask = 0x03;
+    u32 requestBudgetMiB = 256;
 };
 
 struct BadOption : std::runtime_error {

@@ -94,14 +94,27 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
 
     if (first)
         m_Unfinished = request;
-    if (parameters.size() > kLargestRequest - m_Parameters.Size())
+    if (parameters.size() > kLargestRequest - m_Arrived)
         Refuse(request.address, RPC_S_OUT_OF_MEMORY);
-    NdrWriter(m_Parameters).WriteBytes(parameters);
-    if (last) {
-        MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
-        ForgetRequest();
-        SendOutput();
+    m_Arrived += parameters.size();
+
+    // A request that the budget cannot hold is still read to its end, so that its answer comes in turn.
+    if (!m_TooBusy && !m_Share.Take(parameters.size())) {
+        m_TooBusy = true;
+        m_Parameters.Clear();
+        m_Share.GiveBack();
     }
+    if (!m_TooBusy)
+        NdrWriter(m_Parameters).WriteBytes(parameters);
+    if (!last)
+        return;
+
+    if (m_TooBusy)
+        MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
+    else
+        MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
+    ForgetRequest();
+    SendOutput();
 }
 
 // The slot and the handles are given up before the answer is sent, so a peer that does not read holds up nobody.
@@ -140,7 +153,10 @@ void Connection::MakeAnswer(const Request& request, std::span<const std::uint8_t
 void Connection::ForgetRequest()
 {
     m_Unfinished.reset();
+    m_Arrived = 0;
+    m_TooBusy = false;
     m_Parameters.Clear();
+    m_Share.GiveBack();
 }
 
 void Connection::SendOutput()

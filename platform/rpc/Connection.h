@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rpc/AssociationGroup.h"
+#include "platform/rpc/Budget.h"
 #include "platform/rpc/Interfaces.h"
 #include "platform/rpc/Pdu.h"
 
@@ -78,6 +79,9 @@ private:
     std::map<std::uint16_t, std::shared_ptr<const Interface>> m_Contexts;
 
     std::optional<Request> m_Unfinished; // its last fragment has not come
+    std::size_t m_Arrived = 0;           // of its parameters
+    bool m_TooBusy = false;              // they would pass the budget, and are dropped as they come
+    BudgetShare m_Share;                 // for those in m_Parameters
     NdrBuffer m_Parameters;
 
     std::size_t m_Served = 0;

@@ -2,6 +2,8 @@
 
 #include <rpcndr.h>
 
+#include <array>
+#include <forward_list>
 #include <stdexcept>
 
 namespace rpctest {
@@ -89,7 +91,18 @@ void Rundowns(RPC_MESSAGE* message)
     NdrWriter(*message).WriteU32(g_Probe.Rundowns().size());
 }
 
-constexpr RpcStub kStubs[] = {Echo, Mirror, Fail, Open, Get<Rundown>, Get<OtherRundown>, Set, Rundowns};
+void Spread(RPC_MESSAGE* message)
+{
+    NdrReader request(*message);
+    auto bytes = request.ReadBytes(request.ReadU32());
+    std::forward_list<std::array<std::uint8_t, 16>> blocks;
+    std::uint32_t count = 0;
+    for (; bytes.size() >= 16; bytes = bytes.subspan(16), ++count)
+        std::memcpy(blocks.emplace_front().data(), bytes.data(), 16);
+    NdrWriter(*message).WriteU32(count);
+}
+
+constexpr RpcStub kStubs[] = {Echo, Mirror, Fail, Open, Get<Rundown>, Get<OtherRundown>, Set, Rundowns, Spread};
 constexpr RPC_DISPATCH_TABLE kDispatchTable{kOperationCount, kStubs};
 
 } // namespace

@@ -18,6 +18,7 @@ enum Operation : std::uint16_t {
     kGetOther, // the same for a handle of another type
     kSet,      // handle, u32 value -> handle; passes the gate
     kRundowns, // -> u32 handles run down so far
+    kSpread,   // u32 n, n bytes -> u32 blocks; holds a small block for each 16 bytes while it runs, as a parser would
     kOperationCount,
 };
 

@@ -1,4 +1,5 @@
-// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB. Prints its two ports, and serves until its input ends.
+// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB BUDGET_MIB. Prints its two ports, and serves until its
+// input ends.
 #include "tests/rpc/TestInterface.h"
 
 #include <rpcHost.h>
@@ -7,9 +8,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
         return 2;
     rpchost::SetDeadlines(std::chrono::milliseconds(std::stoi(argv[1])), std::chrono::milliseconds(std::stoi(argv[2])));
+    RpcHostSetRequestBudget(std::stoul(argv[3]) << 20);
 
     // The second endpoint is opened late, which must serve just the same.
     if (RpcServerRegisterIf(&rpctest::g_Interface, nullptr, nullptr) != RPC_S_OK ||

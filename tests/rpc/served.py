@@ -9,7 +9,7 @@ import time
 import unittest
 
 INTERFACE = "01020304-0506-0708-090a-0b0c0d0e0f10"
-ECHO, MIRROR, FAIL, OPEN, GET, GET_OTHER, SET, RUNDOWNS = range(8)
+ECHO, MIRROR, FAIL, OPEN, GET, GET_OTHER, SET, RUNDOWNS, SPREAD = range(9)
 PATIENCE = 120
 
 
@@ -26,7 +26,7 @@ def give_up(*_):
 
 
 class ServedTest(unittest.TestCase):
-    def serve(self, deadline_milliseconds=PATIENCE * 1000, milliseconds_per_mib=1000):
+    def serve(self, deadline_milliseconds=PATIENCE * 1000, milliseconds_per_mib=1000, budget_mib=256):
         # A client library may spin for ever on a connection that was closed.
         signal.signal(signal.SIGALRM, give_up)
         signal.alarm(2 * PATIENCE)
@@ -34,7 +34,7 @@ class ServedTest(unittest.TestCase):
         hard_limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard_limit, 4096), hard_limit))
         command = os.environ["ZCS_EMULATOR"].split() + [os.environ["RPC_TEST_SERVER"]] + [
-            str(setting) for setting in (deadline_milliseconds, milliseconds_per_mib)]
+            str(setting) for setting in (deadline_milliseconds, milliseconds_per_mib, budget_mib)]
         self.server = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.addCleanup(self.server.kill)
         self.ports = [int(port) for port in self.server.stdout.readline().split()]

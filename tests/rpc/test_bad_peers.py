@@ -9,11 +9,12 @@ import threading
 import time
 import unittest
 
-from served import ECHO, OPEN, PATIENCE, RUNDOWNS, ServedTest, echo_reply, words
+from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_reply, words
 
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
                      "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
 FIRST, LAST = 1, 2
+SERVER_TOO_BUSY = 1723
 FRAGMENT = 65_000
 
 
@@ -68,6 +69,11 @@ def receive_call(peer):
         parameters += body[8:]
         if header[2] != 2 or header[3] & LAST:
             return header[2], bytes(parameters)
+
+
+def request_answer(parameters):
+    return struct.pack("<4BIII IHH", 5, 0, 2, FIRST | LAST, 0x10, 24 + len(parameters), 2, len(parameters), 0,
+                       0) + parameters
 
 
 def rundowns(peer):
@@ -152,6 +158,26 @@ class BadPeers(ServedTest):
         stopping.set()
         for sipper in sippers:
             sipper.join()
+
+    def test_requests_beyond_the_budget_are_refused_and_their_connections_go_on(self):
+        self.serve(budget_mib=40)
+        peers = [self.bind() for _ in range(4)]
+        small = self.bind()
+
+        # Each holds its share until its last fragment comes. Three fit, and the fourth is refused as it comes.
+        data = os.urandom(12_500_000)
+        fragments, last = in_fragments(SPREAD, data)
+        for peer in peers:
+            peer.sendall(b"".join(fragments))
+        self.assertEqual(exchange(small, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
+
+        for peer in peers:
+            peer.sendall(last)
+        answers = [receive_call(peer) for peer in peers]
+        self.assertEqual(sorted(answers), [(2, words(len(data) // 16))] * 3 + [(3, words(SERVER_TOO_BUSY, 0))])
+
+        refused = peers[answers.index(max(answers))]
+        self.assertEqual(exchange(refused, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
 
     def test_peer_that_goes_during_its_reply_raises_no_signal(self):
         self.serve()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -13,6 +14,10 @@
 /// finds it by name.
 extern "C" bool RpcHostSetListenAddress(const char* address);
 
+/// How many bytes the requests of all connections together may hold while they come in and run; 256 MiB at first. A
+/// request that would pass it is answered RPC_S_SERVER_TOO_BUSY, and its connection goes on. A request of one fragment
+/// lies in its connection's own buffer and takes nothing of it. The host finds it by name.
+extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
 namespace rpchost {
 

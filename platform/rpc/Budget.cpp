@@ -1,0 +1,43 @@
+#include "platform/rpc/Budget.h"
+
+#include <rpcHost.h>
+
+#include <atomic>
+#include <utility>
+
+namespace kurpcs {
+namespace {
+
+std::atomic<std::size_t> s_Budget = std::size_t{256} * 1024 * 1024;
+std::atomic<std::size_t> s_Taken = 0;
+
+} // namespace
+
+bool BudgetShare::Take(std::size_t count)
+{
+    std::size_t taken = s_Taken.load(std::memory_order_relaxed);
+    do {
+        const std::size_t budget = s_Budget.load(std::memory_order_relaxed);
+        if (taken > budget || count > budget - taken)
+            return false;
+    } while (!s_Taken.compare_exchange_weak(taken, taken + count, std::memory_order_relaxed));
+    m_Taken += count;
+    return true;
+}
+
+void BudgetShare::GiveBack()
+{
+    s_Taken.fetch_sub(std::exchange(m_Taken, 0), std::memory_order_relaxed);
+}
+
+void BudgetShare::SetBudget(std::size_t bytes)
+{
+    s_Budget = bytes;
+}
+
+} // namespace kurpcs
+
+void RpcHostSetRequestBudget(std::size_t bytes)
+{
+    kurpcs::BudgetShare::SetBudget(bytes);
+}

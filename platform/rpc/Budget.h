@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+namespace kurpcs {
+
+/// A request's share of the bytes that the requests of all connections together may hold while they come and run.
+class BudgetShare {
+public:
+    BudgetShare() = default;
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+    ~BudgetShare() { GiveBack(); }
+
+    /// False, and nothing taken, if the budget has not that much left.
+    bool Take(std::size_t count);
+    void GiveBack();
+
+    static void SetBudget(std::size_t bytes);
+
+private:
+    std::size_t m_Taken = 0;
+};
+
+} // namespace kurpcs
