@@ -2,6 +2,8 @@
 
 #include <rpcHost.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <utility>
 
@@ -33,6 +35,11 @@ void BudgetShare::GiveBack()
 void BudgetShare::SetBudget(std::size_t bytes)
 {
     s_Budget = bytes;
+}
+
+void ReturnFreeMemory()
+{
+    malloc_trim(0);
 }
 
 } // namespace kurpcs

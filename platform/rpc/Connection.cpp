@@ -11,6 +11,9 @@ constexpr std::size_t kFirstInputSize = 2048;
 constexpr std::size_t kLargestInputSize = 65536; // more than any fragment
 constexpr std::size_t kLargestRequest = 64 * 1024 * 1024;
 
+/// A call whose request or reply has this much may leave free memory that the heap would keep.
+constexpr std::size_t kLargeCall = 1024 * 1024;
+
 } // namespace
 
 Connection::Connection(Peer& peer, std::uint16_t port)
@@ -89,7 +92,7 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
 
     if (first && last) {
         MakeAnswer(request, parameters);
-        return SendOutput();
+        return Finish();
     }
 
     if (first)
@@ -113,8 +116,9 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
         MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
     else
         MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
+    const bool large = m_Arrived >= kLargeCall;
     ForgetRequest();
-    SendOutput();
+    Finish(large);
 }
 
 // The slot and the handles are given up before the answer is sent, so a peer that does not read holds up nobody.
@@ -157,6 +161,14 @@ void Connection::ForgetRequest()
     m_TooBusy = false;
     m_Parameters.Clear();
     m_Share.GiveBack();
+}
+
+void Connection::Finish(bool largeRequest)
+{
+    const bool large = largeRequest || m_Output.Size() >= kLargeCall;
+    SendOutput();
+    if (large)
+        ReturnFreeMemory();
 }
 
 void Connection::SendOutput()

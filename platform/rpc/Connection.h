@@ -59,6 +59,9 @@ private:
     void MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters);
     void ForgetRequest();
 
+    /// Sends the answer, and then gives the memory of a large call back.
+    void Finish(bool largeRequest = false);
+
     void SendOutput();
 
     // Each tells the peer why, and raises the status that closes the connection.

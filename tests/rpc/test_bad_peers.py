@@ -80,6 +80,11 @@ def rundowns(peer):
     return struct.unpack("<I", exchange(peer, request(RUNDOWNS))[24:])[0]
 
 
+def resident_megabytes(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) / 1024 for line in status if line.startswith("VmRSS:"))
+
+
 class BadPeers(ServedTest):
     def connect(self):
         peer = socket.create_connection(("127.0.0.1", self.ports[0]), PATIENCE)
@@ -159,7 +164,7 @@ class BadPeers(ServedTest):
         for sipper in sippers:
             sipper.join()
 
-    def test_requests_beyond_the_budget_are_refused_and_their_connections_go_on(self):
+    def test_requests_beyond_the_budget_are_refused_and_the_memory_of_the_others_goes_back(self):
         self.serve(budget_mib=40)
         peers = [self.bind() for _ in range(4)]
         small = self.bind()
@@ -176,6 +181,10 @@ class BadPeers(ServedTest):
         answers = [receive_call(peer) for peer in peers]
         self.assertEqual(sorted(answers), [(2, words(len(data) // 16))] * 3 + [(3, words(SERVER_TOO_BUSY, 0))])
 
+        finished = time.monotonic()
+        while resident_megabytes(self.server.pid) > 30:
+            self.assertLess(time.monotonic() - finished, 1)
+            time.sleep(0.05)
         refused = peers[answers.index(max(answers))]
         self.assertEqual(exchange(refused, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
 
