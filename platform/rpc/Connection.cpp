@@ -101,11 +101,12 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
         Refuse(request.address, RPC_S_OUT_OF_MEMORY);
     m_Arrived += parameters.size();
 
-    // A request that the budget cannot hold is still read to its end, so that its answer comes in turn.
+    // A request that the budget cannot hold is still read to its end, so that its answer comes in turn. A share goes
+    // back before its memory, which takes a while, so that the requests beside it are not refused as well.
     if (!m_TooBusy && !m_Share.Take(parameters.size())) {
         m_TooBusy = true;
-        m_Parameters.Clear();
         m_Share.GiveBack();
+        m_Parameters.Clear();
     }
     if (!m_TooBusy)
         NdrWriter(m_Parameters).WriteBytes(parameters);
@@ -159,8 +160,8 @@ void Connection::ForgetRequest()
     m_Unfinished.reset();
     m_Arrived = 0;
     m_TooBusy = false;
-    m_Parameters.Clear();
     m_Share.GiveBack();
+    m_Parameters.Clear();
 }
 
 void Connection::Finish(bool largeRequest)

@@ -169,11 +169,13 @@ class BadPeers(ServedTest):
         peers = [self.bind() for _ in range(4)]
         small = self.bind()
 
-        # Each holds its share until its last fragment comes. Three fit, and the fourth is refused as it comes.
+        # Each holds its share until its last fragment comes, and they come side by side. Three fit, and the one that
+        # first finds the budget spent is refused.
         data = os.urandom(12_500_000)
         fragments, last = in_fragments(SPREAD, data)
-        for peer in peers:
-            peer.sendall(b"".join(fragments))
+        for fragment in fragments:
+            for peer in peers:
+                peer.sendall(fragment)
         self.assertEqual(exchange(small, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
 
         for peer in peers:
