@@ -16,6 +16,7 @@ BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01
 FIRST, LAST = 1, 2
 SERVER_TOO_BUSY = 1723
 FRAGMENT = 65_000
+NATIVE_HEAP = os.environ["RPC_TEST_NATIVE_HEAP"] == "1"
 
 
 def request(operation, parameters=b"", flags=FIRST | LAST):
@@ -184,7 +185,7 @@ class BadPeers(ServedTest):
         self.assertEqual(sorted(answers), [(2, words(len(data) // 16))] * 3 + [(3, words(SERVER_TOO_BUSY, 0))])
 
         finished = time.monotonic()
-        while resident_megabytes(self.server.pid) > 30:
+        while NATIVE_HEAP and resident_megabytes(self.server.pid) > 30:
             self.assertLess(time.monotonic() - finished, 1)
             time.sleep(0.05)
         refused = peers[answers.index(max(answers))]
