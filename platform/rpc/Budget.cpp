@@ -18,13 +18,15 @@ std::atomic<std::size_t> s_Taken = 0;
 bool BudgetShare::Take(std::size_t count)
 {
     std::size_t taken = s_Taken.load(std::memory_order_relaxed);
-    do {
+    for (;;) {
         const std::size_t budget = s_Budget.load(std::memory_order_relaxed);
-        if (taken > budget || count > budget - taken)
-            return false;
-    } while (!s_Taken.compare_exchange_weak(taken, taken + count, std::memory_order_relaxed));
-    m_Taken += count;
-    return true;
+        const bool fits = taken <= budget && count <= budget - taken;
+        const std::size_t next = fits ? taken + count : taken - m_Taken;
+        if (s_Taken.compare_exchange_weak(taken, next, std::memory_order_relaxed)) {
+            m_Taken = fits ? m_Taken + count : 0;
+            return fits;
+        }
+    }
 }
 
 void BudgetShare::GiveBack()

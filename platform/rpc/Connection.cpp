@@ -101,11 +101,9 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
         Refuse(request.address, RPC_S_OUT_OF_MEMORY);
     m_Arrived += parameters.size();
 
-    // A request that the budget cannot hold is still read to its end, so that its answer comes in turn. A share goes
-    // back before its memory, which takes a while, so that the requests beside it are not refused as well.
+    // A request that the budget cannot hold is still read to its end, so that its answer comes in turn.
     if (!m_TooBusy && !m_Share.Take(parameters.size())) {
         m_TooBusy = true;
-        m_Share.GiveBack();
         m_Parameters.Clear();
     }
     if (!m_TooBusy)
