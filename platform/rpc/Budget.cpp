@@ -2,8 +2,6 @@
 
 #include <rpcHost.h>
 
-#include <malloc.h>
-
 #include <atomic>
 #include <utility>
 
@@ -37,11 +35,6 @@ void BudgetShare::GiveBack()
 void BudgetShare::SetBudget(std::size_t bytes)
 {
     s_Budget = bytes;
-}
-
-void ReturnFreeMemory()
-{
-    malloc_trim(0);
 }
 
 } // namespace kurpcs

@@ -23,7 +23,4 @@ private:
     std::size_t m_Taken = 0;
 };
 
-/// Hands the heap's free pages back to the system, which a large call may have left scattered behind it.
-void ReturnFreeMemory();
-
 } // namespace kurpcs

@@ -2,6 +2,7 @@
 
 #include "platform/rpc/Call.h"
 #include "platform/rpc/CallSlot.h"
+#include "platform/rpc/Heap.h"
 #include "platform/rpc/Status.h"
 
 namespace kurpcs {
@@ -11,7 +12,7 @@ constexpr std::size_t kFirstInputSize = 2048;
 constexpr std::size_t kLargestInputSize = 65536; // more than any fragment
 constexpr std::size_t kLargestRequest = 64 * 1024 * 1024;
 
-/// A call whose request or reply has this much may leave free memory that the heap would keep.
+/// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;
 
 } // namespace
@@ -164,10 +165,9 @@ void Connection::ForgetRequest()
 
 void Connection::Finish(bool largeRequest)
 {
-    const bool large = largeRequest || m_Output.Size() >= kLargeCall;
+    if (largeRequest || m_Output.Size() >= kLargeCall)
+        NoteLargeCallEnded();
     SendOutput();
-    if (large)
-        ReturnFreeMemory();
 }
 
 void Connection::SendOutput()

@@ -59,7 +59,7 @@ private:
     void MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters);
     void ForgetRequest();
 
-    /// Sends the answer, and then gives the memory of a large call back.
+    /// Sends the answer of a call.
     void Finish(bool largeRequest = false);
 
     void SendOutput();

@@ -1,6 +1,7 @@
 #include "platform/rpc/TcpPeer.h"
 
 #include "platform/rpc/Connection.h"
+#include "platform/rpc/Heap.h"
 #include "platform/rpc/Status.h"
 
 #include <rpcHost.h>
@@ -63,8 +64,12 @@ public:
         Clock::time_point began;
         std::size_t arrived = 0;
         for (;;) {
-            if ((!connection.IsBound() || connection.IsWithinRequest()) && !Await(POLLIN, deadline))
-                return;
+            if (!connection.IsBound() || connection.IsWithinRequest()) {
+                if (!Await(POLLIN, deadline))
+                    return;
+            } else {
+                AwaitRequest();
+            }
             const auto space = connection.InputSpace();
             const ssize_t count = recv(m_Socket.Get(), space.data(), space.size(), 0);
             if (count < 0 && errno == EINTR)
@@ -110,6 +115,13 @@ private:
             m_Socket.SetOption(option.level, option.name, option.value);
     }
 
+    /// Meanwhile tidies the heap when that is due.
+    void AwaitRequest() const
+    {
+        for (auto due = HeapTidyingDue(); due && !Await(POLLIN, *due); due = HeapTidyingDue())
+            TidyHeap();
+    }
+
     bool Await(short event, Clock::time_point deadline) const
     {
         for (;;) {
@@ -131,6 +143,9 @@ private:
 void ServeTcpPeer(const Socket& socket, std::uint16_t port)
 {
     StatusOf([&] { TcpPeer(socket).Serve(port); });
+
+    // The thread will not wait for another request.
+    TidyHeap(/*atOnce=*/true);
 }
 
 } // namespace kurpcs
