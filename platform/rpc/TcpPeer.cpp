@@ -100,9 +100,11 @@ public:
                 bytes = bytes.subspan(count);
                 continue;
             }
+            if (errno != EAGAIN)
+                RpcRaiseException(RPC_S_CALL_FAILED);
             if (!deadline)
                 deadline = Clock::now() + m_Deadlines.For(total);
-            if (errno != EAGAIN || !Await(POLLOUT, *deadline))
+            if (!Await(POLLOUT, *deadline))
                 RpcRaiseException(RPC_S_CALL_FAILED);
         }
     }
