@@ -5,28 +5,24 @@
 namespace kurpcs {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds kQuietMoment{100};
-
-thread_local std::optional<Clock::time_point> t_Due;
+thread_local bool t_Owed = false;
 
 } // namespace
 
 void NoteLargeCallEnded()
 {
-    t_Due = Clock::now() + kQuietMoment;
+    t_Owed = true;
 }
 
-std::optional<Clock::time_point> HeapTidyingDue()
+bool OwesHeapTidying()
 {
-    return t_Due;
+    return t_Owed;
 }
 
-void TidyHeap(bool atOnce)
+void TidyHeap()
 {
-    if (t_Due && (atOnce || Clock::now() >= *t_Due)) {
-        t_Due.reset();
+    if (t_Owed) {
+        t_Owed = false;
         malloc_trim(0);
     }
 }

@@ -79,7 +79,7 @@ public:
             const std::size_t served = connection.Served();
             if (count <= 0 || !connection.Received(count))
                 return;
-            if (!connection.IsBound())
+            if (!connection.IsBound() || !connection.IsWithinRequest())
                 continue;
             if (beginning || connection.Served() != served) {
                 began = Clock::now();
@@ -117,10 +117,10 @@ private:
             m_Socket.SetOption(option.level, option.name, option.value);
     }
 
-    /// Meanwhile tidies the heap when that is due.
+    /// Meanwhile tidies the heap, if it owes that, once the peer has been quiet for a moment.
     void AwaitRequest() const
     {
-        for (auto due = HeapTidyingDue(); due && !Await(POLLIN, *due); due = HeapTidyingDue())
+        if (OwesHeapTidying() && !Await(POLLIN, Clock::now() + kHeapQuietMoment))
             TidyHeap();
     }
 
@@ -147,7 +147,7 @@ void ServeTcpPeer(const Socket& socket, std::uint16_t port)
     StatusOf([&] { TcpPeer(socket).Serve(port); });
 
     // The thread will not wait for another request.
-    TidyHeap(/*atOnce=*/true);
+    TidyHeap();
 }
 
 } // namespace kurpcs
