@@ -34,9 +34,9 @@ class LargeCommits(HostTest):
         finished = time.monotonic()
         self.assertEqual([reply.result for reply in replies], [0] * LARGE_COMMITS)
 
-        # What the budget admits at once, and what loading it costs, a few times over.
+        # What the budget admits at once, a few times over: as it came, loaded as change lists, and committed.
         pid = self.host.process.pid
-        self.assertLess(megabytes(pid, "VmHWM"), 4 * BUDGET / 1e6)
+        self.assertLess(megabytes(pid, "VmHWM"), 6 * BUDGET / 1e6)
         while megabytes(pid, "VmRSS") > 50:
             self.assertLess(time.monotonic() - finished, 1)
             time.sleep(0.05)
