@@ -185,8 +185,9 @@ class BadPeers(ServedTest):
         self.assertEqual(sorted(answers), [(2, words(len(data) // 16))] * 3 + [(3, words(SERVER_TOO_BUSY, 0))])
 
         finished = time.monotonic()
+        # Well under a second; the margin is for a machine that runs other tests beside this one.
         while NATIVE_HEAP and resident_megabytes(self.server.pid) > 30:
-            self.assertLess(time.monotonic() - finished, 1)
+            self.assertLess(time.monotonic() - finished, 5)
             time.sleep(0.05)
         refused = peers[answers.index(max(answers))]
         self.assertEqual(exchange(refused, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))

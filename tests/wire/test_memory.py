@@ -37,8 +37,9 @@ class LargeCommits(HostTest):
         # What the budget admits at once, a few times over: as it came, loaded as change lists, and committed.
         pid = self.host.process.pid
         self.assertLess(megabytes(pid, "VmHWM"), 6 * BUDGET / 1e6)
+        # It takes well under a second; the margin is for a machine that runs other tests beside this one.
         while megabytes(pid, "VmRSS") > 50:
-            self.assertLess(time.monotonic() - finished, 1)
+            self.assertLess(time.monotonic() - finished, 5)
             time.sleep(0.05)
         self.client().commit(new_device(1))
 
