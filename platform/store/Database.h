@@ -3,6 +3,7 @@
 #include "platform/store/ObjectTable.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace zcsin {
 
@@ -22,8 +23,9 @@ class Database {
 public:
     virtual ~Database() = default;
 
-    /// `lastNumber` goes with the revisions, as numbers that were given out and dropped leave no row.
-    virtual void Write(const std::vector<Revision>& revisions, NeoID lastNumber) = 0;
+    /// `lastNumber`, when more numbers were given out, goes with the revisions, as numbers that were given out and
+    /// dropped leave no row.
+    virtual void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber) = 0;
     virtual void WriteChangeNumber(const std::u16string& group, u32 number) = 0;
 };
 

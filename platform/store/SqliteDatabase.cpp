@@ -118,11 +118,13 @@ public:
         m_Connection.KeepLogOnClose(false);
     }
 
-    void Write(const std::vector<Revision>& revisions, NeoID lastNumber) override
+    void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber) override
     {
         Transact([&] {
-            m_AddLastNumber.Run(lastNumber);
-            m_SetLastNumber.Run(lastNumber);
+            if (lastNumber) {
+                m_AddLastNumber.Run(*lastNumber);
+                m_SetLastNumber.Run(*lastNumber);
+            }
             CzcsOutputStream form;
             for (const Revision& revision : revisions) {
                 if (revision.kind == Revision::kRemoved) {

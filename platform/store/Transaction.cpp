@@ -173,9 +173,10 @@ HRESULT Transaction::Commit(IzcsChangeList** ownChanges)
         revisions.push_back(Finish(draft->second, *changes));
 
     // An object that was added and removed again leaves no revision, but its number is used up all the same.
-    if (!revisions.empty() || m_LastNumber != m_Contents.lastNumber) {
+    const bool numbersGiven = m_LastNumber != m_Contents.lastNumber;
+    if (!revisions.empty() || numbersGiven) {
         ObjectTable::Batch batch(std::move(revisions));
-        m_Store.m_Database->Write(batch.Revisions(), m_LastNumber);
+        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt);
         m_Contents.objects.Publish(std::move(batch));
         m_Contents.lastNumber = m_LastNumber;
     }
