@@ -29,13 +29,13 @@ endfunction()
 # zcs_add_python_test(<name> <script> [ENVIRONMENT <NAME=value>...] [FIXTURES <fixture>...])
 #
 # A unittest script, run by the Python that Debian's protocol clients are installed for. ZCS_EMULATOR holds the
-# words that go before a program of this build to run it, and PYTHONPATH the source root.
+# words that go before a program of this build to run it, and PYTHONPATH the source root and the tests' shared modules.
 function(zcs_add_python_test name script)
     cmake_parse_arguments(ARG "" "" "ENVIRONMENT;FIXTURES" ${ARGN})
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
     add_test(NAME ${name} COMMAND /usr/bin/python3 -B ${CMAKE_CURRENT_SOURCE_DIR}/${script})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "ZCS_EMULATOR=${emulator};PYTHONPATH=${PROJECT_SOURCE_DIR};${ARG_ENVIRONMENT}"
+        ENVIRONMENT "ZCS_EMULATOR=${emulator};PYTHONPATH=${PROJECT_SOURCE_DIR}:${PROJECT_SOURCE_DIR}/tests/support;${ARG_ENVIRONMENT}"
         FIXTURES_REQUIRED "${ARG_FIXTURES}"
         TIMEOUT 600)
 endfunction()

@@ -4,7 +4,7 @@ import sys
 from pathlib import Path
 from uuid import UUID, uuid4
 
-sys.path.append(str(Path(__file__).resolve().parents[1] / "tests/wire"))
+sys.path += [str(Path(__file__).resolve().parents[1] / folder) for folder in ("tests/wire", "tests/support")]
 from client import Client, Endpoints
 from formats import STRING, Add, ChangeList, Modify
 

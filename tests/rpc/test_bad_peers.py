@@ -9,6 +9,7 @@ import threading
 import time
 import unittest
 
+from receiving import receive_exactly
 from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_reply, words
 
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
@@ -49,16 +50,6 @@ def exchange(peer, pdu):
     except ConnectionError:
         return b""
     return receive(peer)
-
-
-def receive_exactly(peer, size):
-    data = bytearray()
-    while len(data) < size:
-        piece = peer.recv(size - len(data))
-        if not piece:
-            raise ConnectionError("closed")
-        data += piece
-    return bytes(data)
 
 
 def receive_call(peer):

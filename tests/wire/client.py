@@ -11,6 +11,7 @@ from impacket.uuid import uuidtup_to_bin
 
 import formats
 from operations import MAIN_INTERFACE, OPERATIONS
+from receiving import receive_exactly
 
 S_OK, S_FALSE = 0, 1
 E_FAIL = 0x80004005
@@ -45,16 +46,6 @@ class Failure(Exception):
     def __init__(self, operation, reply):
         super().__init__(f"{operation} answered 0x{reply.result:08X}")
         self.reply = reply
-
-
-def receive_exactly(link, size):
-    data = bytearray()
-    while len(data) < size:
-        piece = link.recv(size - len(data))
-        if not piece:
-            raise ConnectionError("the server closed the connection")
-        data += piece
-    return bytes(data)
 
 
 class Transport(transport.TCPTransport):
