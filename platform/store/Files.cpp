@@ -83,17 +83,45 @@ std::optional<fs::path> LinkAt(int folder, const std::string& name)
     return target;
 }
 
-/// A fresh file of the folder's, open for writing.
-Descriptor CreateScratch(int folder, std::string& name)
-{
-    std::random_device random;
-    for (int attempt = 1;; ++attempt) {
-        name = ".partial-" + std::to_string(random());
-        const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-        if (file >= 0 || errno != EEXIST || attempt == kScratchNames)
-            return Descriptor(Checked(file));
+/// A fresh file of a folder's, open for writing, that is removed when it goes unless it was renamed.
+class ScratchEntry {
+public:
+    explicit ScratchEntry(int folder) : m_Folder(folder)
+    {
+        std::random_device random;
+        for (int attempt = 1;; ++attempt) {
+            m_Name = ".partial-" + std::to_string(random());
+            const int file =
+                openat(folder, m_Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+            if (file >= 0 || errno != EEXIST || attempt == kScratchNames) {
+                m_File = Descriptor(Checked(file));
+                return;
+            }
+        }
     }
-}
+    ScratchEntry(const ScratchEntry&) = delete;
+    ScratchEntry& operator=(const ScratchEntry&) = delete;
+
+    ~ScratchEntry()
+    {
+        if (!m_Renamed)
+            unlinkat(m_Folder, m_Name.c_str(), 0);
+    }
+
+    int File() const { return m_File.Get(); }
+
+    void RenameTo(const std::string& name)
+    {
+        Checked(renameat(m_Folder, m_Name.c_str(), m_Folder, name.c_str()));
+        m_Renamed = true;
+    }
+
+private:
+    int m_Folder;
+    std::string m_Name;
+    Descriptor m_File;
+    bool m_Renamed = false;
+};
 
 } // namespace
 
@@ -173,18 +201,12 @@ void ExchangeFile::Replace(std::string_view contents) const
         ThrowMalformed("not a regular file");
     }
 
-    std::string scratch;
-    const Descriptor file = CreateScratch(folder, scratch);
-    try {
-        while (!contents.empty())
-            contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(file.Get(), contents.data(), contents.size()))));
-        Checked(fchmod(file.Get(), kFileMode));
-        Checked(fsync(file.Get()));
-        Checked(renameat(folder, scratch.c_str(), folder, m_Name.c_str()));
-    } catch (...) {
-        unlinkat(folder, scratch.c_str(), 0);
-        throw;
-    }
+    ScratchEntry scratch(folder);
+    while (!contents.empty())
+        contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(scratch.File(), contents.data(), contents.size()))));
+    Checked(fchmod(scratch.File(), kFileMode));
+    Checked(fsync(scratch.File()));
+    scratch.RenameTo(m_Name);
     Checked(fsync(folder));
 }
 

@@ -1,5 +1,6 @@
 #include "ku/qlb/osdep/path.h"
 
+#include "ku/qlb/Noncopyable.h"
 #include "ku/qlb/osdep/OSException.h"
 
 #include <usrLib.h>
@@ -87,6 +88,24 @@ bool IsSameFile(const String& a, const String& b)
     return first && second && first->st_ino != 0 && first->st_ino == second->st_ino && first->st_dev == second->st_dev;
 }
 
+/// The copy that a move makes beside its destination, removed when it goes unless it is kept.
+class MovingCopy : Noncopyable {
+public:
+    explicit MovingCopy(const String& path) : m_Path(path) {}
+    ~MovingCopy()
+    {
+        if (!m_Kept)
+            DeleteFile(m_Path, true);
+    }
+
+    const String& Path() const { return m_Path; }
+    void Keep() { m_Kept = true; }
+
+private:
+    const String m_Path;
+    bool m_Kept = false;
+};
+
 } // namespace
 
 bool IsAbsolute(const char* path)
@@ -166,24 +185,19 @@ void MoveFile(const String& source, const String& destination)
     // The copy is made beside the destination, which it replaces only once it is complete, and after the source has
     // gone. So a failure leaves both as they were, unless the replacing itself fails: then the content goes back to
     // the source, or stays in the copy.
-    const String copy = destination + u".moving";
-    const auto dropCopy = [&] { DeleteFile(copy, true); };
-    try {
-        CopyFile(source, copy, true);
-        DeleteFile(source, false);
-    } catch (const exception::Exception&) {
-        dropCopy();
-        throw;
-    }
-    if (rename(NarrowString(copy).c_str(), NarrowString(destination).c_str()) == 0)
+    MovingCopy copy(destination + u".moving");
+    CopyFile(source, copy.Path(), true);
+    DeleteFile(source, false);
+    if (rename(NarrowString(copy.Path()).c_str(), NarrowString(destination).c_str()) == 0) {
+        copy.Keep();
         return;
+    }
 
     const PosixError failure(kRenameLine, kFile);
     try {
-        CopyFile(copy, source, true);
-        dropCopy();
+        CopyFile(copy.Path(), source, true);
     } catch (const exception::Exception&) {
-        // The copy keeps the content; what the caller needs to know is why the move failed.
+        copy.Keep(); // it holds the only content; what the caller needs to know is why the move failed
     }
     throw failure;
 }
