@@ -40,6 +40,9 @@ public:
     /// begin another.
     std::size_t Served() const { return m_Served; }
 
+    /// The parameters of the unfinished request so far: what its size counts, and all that earns it time.
+    std::size_t Carried() const { return m_Arrived; }
+
 private:
     struct Request {
         CallAddress address;

@@ -55,14 +55,14 @@ public:
     explicit TcpPeer(const Socket& socket) : m_Socket(socket) {}
 
     // An idle connection that is bound waits in the read alone. Anything else is watched against its deadline: the
-    // bind, and then each request from its first byte, with the time that its bytes so far allow.
+    // bind, and then each request from its first byte, with the time that its parameters so far allow. Bytes that
+    // carry none (headers, empty fragments, cancels) earn nothing, so padding cannot keep a request open.
     void Serve(std::uint16_t port)
     {
         SetOptions();
         Connection connection(*this, port);
         Clock::time_point deadline = Clock::now() + m_Deadlines.base;
         Clock::time_point began;
-        std::size_t arrived = 0;
         for (;;) {
             if (!connection.IsBound() || connection.IsWithinRequest()) {
                 if (!Await(POLLIN, deadline))
@@ -81,12 +81,9 @@ public:
                 return;
             if (!connection.IsBound() || !connection.IsWithinRequest())
                 continue;
-            if (beginning || connection.Served() != served) {
+            if (beginning || connection.Served() != served)
                 began = Clock::now();
-                arrived = 0;
-            }
-            arrived += count;
-            deadline = began + m_Deadlines.For(arrived);
+            deadline = began + m_Deadlines.For(connection.Carried());
         }
     }
 

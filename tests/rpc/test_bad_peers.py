@@ -8,6 +8,7 @@ import struct
 import threading
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 from receiving import receive_exactly
 from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_reply, words
@@ -15,6 +16,7 @@ from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_repl
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
                      "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
 FIRST, LAST = 1, 2
+CANCEL = struct.pack("<4BIII", 5, 0, 18, FIRST | LAST, 0x10, 16, 2)
 SERVER_TOO_BUSY = 1723
 FRAGMENT = 65_000
 NATIVE_HEAP = os.environ["RPC_TEST_NATIVE_HEAP"] == "1"
@@ -155,6 +157,50 @@ class BadPeers(ServedTest):
         stopping.set()
         for sipper in sippers:
             sipper.join()
+
+    def test_padding_earns_a_request_no_time_and_the_share_of_one_that_is_cut_comes_back(self):
+        self.serve(deadline_milliseconds=1000, milliseconds_per_mib=20_000, budget_mib=1)
+        earned = 1 + 20 * FRAGMENT / (1 << 20)
+
+        def padded(padding):
+            """A fragment of parameters, then padding at a pace that would outrun the clock if it earned time. Gives
+            the seconds until the connection was closed, or None."""
+            peer = self.bind()
+            chunk = padding * (5000 // len(padding))
+            started = time.monotonic()
+            with contextlib.suppress(ConnectionError):
+                peer.sendall(request(ECHO, bytes(FRAGMENT), FIRST))
+                while time.monotonic() < started + earned + 5:
+                    peer.sendall(chunk)
+                    time.sleep(0.02)
+                return None
+            return time.monotonic() - started
+
+        def steady():
+            """A quarter MiB in fragments of eight bytes, sent over longer than the deadline alone allows."""
+            peer = self.bind()
+            data = os.urandom(1 << 18)
+            pdus = [request(ECHO, words(len(data)), FIRST)]
+            pdus += [request(ECHO, data[at:at + 8], 0) for at in range(0, len(data), 8)] + [request(ECHO, b"", LAST)]
+            started, slices = time.monotonic(), 30
+            for number in range(slices):
+                time.sleep(max(0, started + 3 * number / slices - time.monotonic()))
+                peer.sendall(b"".join(pdus[len(pdus) * number // slices:len(pdus) * (number + 1) // slices]))
+            return receive_call(peer) == (2, echo_reply(data))
+
+        with ThreadPoolExecutor(2) as pool:
+            cuts = pool.map(padded, (request(ECHO, flags=0), CANCEL))
+            self.assertTrue(steady())
+            for cut in cuts:
+                self.assertIsNotNone(cut)
+                self.assertGreater(cut, earned - 0.01)
+
+        # The whole budget, which it would not have if a share of theirs had stayed behind.
+        data = os.urandom((1 << 20) - 4)
+        fragments, last = in_fragments(ECHO, data)
+        peer = self.bind()
+        peer.sendall(b"".join(fragments) + last)
+        self.assertEqual(receive_call(peer), (2, echo_reply(data)))
 
     def test_requests_beyond_the_budget_are_refused_and_the_memory_of_the_others_goes_back(self):
         self.serve(budget_mib=40)
