@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kFirstInputSize = 2048;
 constexpr std::size_t kLargestInputSize = 65536; // more than any fragment
 constexpr std::size_t kLargestRequest = 64 * 1024 * 1024;
+/// Enough for the largest request in the smallest fragments that a bind allows, which carry 8 bytes behind 24.
+constexpr std::size_t kLargestRequestOnWire = 4 * kLargestRequest;
 
 /// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;
@@ -43,8 +45,14 @@ void Connection::ServeInput()
         NdrReader body(rest.subspan(kHeaderSize, header.length - kHeaderSize), header.bigEndian);
         ServePdu(header, body);
         rest = rest.subspan(header.length);
-        if (!m_Unfinished)
+        if (!m_Unfinished) {
             ++m_Served;
+            continue;
+        }
+        // A PDU that carries nothing still comes while the request does, and so it counts.
+        m_OnWire += header.length;
+        if (m_OnWire > kLargestRequestOnWire)
+            RefuseTooLarge(m_Unfinished->address);
     }
 
     if (!rest.empty() && rest.size() < m_InputSize)
@@ -99,7 +107,7 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (first)
         m_Unfinished = request;
     if (parameters.size() > kLargestRequest - m_Arrived)
-        Refuse(request.address, RPC_S_OUT_OF_MEMORY);
+        RefuseTooLarge(request.address);
     m_Arrived += parameters.size();
 
     // A request that the budget cannot hold is still read to its end, so that its answer comes in turn.
@@ -158,6 +166,7 @@ void Connection::ForgetRequest()
 {
     m_Unfinished.reset();
     m_Arrived = 0;
+    m_OnWire = 0;
     m_TooBusy = false;
     m_Share.GiveBack();
     m_Parameters.Clear();
@@ -181,6 +190,12 @@ void Connection::Refuse(CallAddress call, RPC_STATUS status)
     MakeFault(m_Output, call, status, false);
     SendOutput();
     RpcRaiseException(status);
+}
+
+void Connection::RefuseTooLarge(CallAddress call)
+{
+    ForgetRequest();
+    Refuse(call, RPC_S_OUT_OF_MEMORY);
 }
 
 } // namespace kurpcs

@@ -70,6 +70,8 @@ private:
     // Each tells the peer why, and raises the status that closes the connection.
     [[noreturn]] void RefuseBind(const PduHeader& header, NakReason reason);
     [[noreturn]] void Refuse(CallAddress call, RPC_STATUS status = RPC_S_PROTOCOL_ERROR);
+    /// Gives the request's share back first, for the peer may take its time over the fault.
+    [[noreturn]] void RefuseTooLarge(CallAddress call);
 
     Peer& m_Peer;
     const std::uint16_t m_Port;
@@ -86,6 +88,7 @@ private:
 
     std::optional<Request> m_Unfinished; // its last fragment has not come
     std::size_t m_Arrived = 0;           // of its parameters
+    std::size_t m_OnWire = 0;            // of all PDUs since its first fragment, headers and padding included
     bool m_TooBusy = false;              // they would pass the budget, and are dropped as they come
     BudgetShare m_Share;                 // for those in m_Parameters
     NdrBuffer m_Parameters;
