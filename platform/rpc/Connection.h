@@ -26,6 +26,8 @@ class Connection {
 public:
     /// `port` is the endpoint's, which the answer to a bind names.
     Connection(Peer& peer, std::uint16_t port);
+    /// A request that is cut off gives its share of the budget back before its memory, as one that ends does.
+    ~Connection() { ForgetRequest(); }
 
     /// Where the peer's next bytes go; never empty.
     std::span<std::uint8_t> InputSpace() { return std::span(m_Input).subspan(m_InputSize); }
