@@ -155,15 +155,18 @@ private:
             RtLog_listLog(0, E_FAIL, 0, text.c_str(), "void zcsin::SqliteDatabase::Transact(Body)");
             throw Fault(E_FAIL, kRefusal);
         }
+        bool committing = false;
         try {
             m_Begin.Run();
             body();
+            committing = true;
             m_Commit.Run();
         } catch (const std::exception& error) {
             m_Connection.Attempt("ROLLBACK");
-            // A commit whose sync failed lies complete in the log, where recovery would find it. This writes over it.
-            // Should that fail too, any later write could be the one that makes recovery find it.
-            m_Doubtful = m_Connection.Attempt(kWriteFormat) != SQLITE_OK;
+            // A commit that fails may have reached the log whole, as when its sync fails, and recovery would find it
+            // there. This writes over it; should that fail too, any later write could be the one that makes recovery
+            // find it. What fails before the commit leaves nothing in the log that recovery would take.
+            m_Doubtful = committing && m_Connection.Attempt(kWriteFormat) != SQLITE_OK;
             TraceFault(m_File + ": " + error.what());
             throw;
         }
