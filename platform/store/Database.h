@@ -18,7 +18,7 @@ struct Contents {
 };
 
 /// Where the store's contents are written through to. Any thread may call. A write is on disk when it returns; one
-/// that fails throws a Fault and leaves no trace. When that trace cannot be made sure of, every later write throws.
+/// that fails throws a Fault and leaves no trace. Until that can be made sure of, every later write throws.
 class Database {
 public:
     virtual ~Database() = default;

@@ -150,7 +150,7 @@ private:
     void Transact(Body body)
     {
         const std::scoped_lock guard(m_Lock);
-        if (m_Doubtful) {
+        if (!Settled()) {
             const std::string text = m_File + ": " + kRefusal;
             RtLog_listLog(0, E_FAIL, 0, text.c_str(), "void zcsin::SqliteDatabase::Transact(Body)");
             throw Fault(E_FAIL, kRefusal);
@@ -164,20 +164,34 @@ private:
         } catch (const std::exception& error) {
             m_Connection.Attempt("ROLLBACK");
             // A commit that fails may have reached the log whole, as when its sync fails, and recovery would find it
-            // there. This writes over it; should that fail too, any later write could be the one that makes recovery
-            // find it. What fails before the commit leaves nothing in the log that recovery would take.
-            m_Doubtful = committing && m_Connection.Attempt(kWriteFormat) != SQLITE_OK;
+            // there. Until it is written over, any later write could be the one that makes recovery find it. What fails
+            // before the commit leaves nothing in the log that recovery would take.
+            m_Doubtful = committing && !WriteOver();
             TraceFault(m_File + ": " + error.what());
             throw;
         }
     }
 
-    static constexpr const char* kRefusal = "a failed write may come back, so nothing is written until the store is "
-                                            "opened again";
+    /// Whether the log is known to hold no failed commit, after trying again to write over one that it may hold.
+    bool Settled()
+    {
+        if (m_Doubtful)
+            m_Doubtful = !WriteOver();
+        return !m_Doubtful;
+    }
+
+    /// Writes a commit of its own where the failed one began, and is true once that is on disk.
+    bool WriteOver() const
+    {
+        return sqlite3_get_autocommit(m_Connection.Get()) != 0 && m_Connection.Attempt(kWriteFormat) == SQLITE_OK;
+    }
+
+    static constexpr const char* kRefusal = "a failed write may come back, so nothing is written until it is written "
+                                            "over";
 
     const std::string m_File;
     std::mutex m_Lock;
-    bool m_Doubtful = false; // guarded by m_Lock
+    bool m_Doubtful = false; // whether a failed commit may lie whole in the log; guarded by m_Lock
     Connection m_Connection; // guarded by m_Lock, and so are its statements
     Statement m_Begin{m_Connection, "BEGIN"};
     Statement m_Commit{m_Connection, "COMMIT"};

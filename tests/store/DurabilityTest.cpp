@@ -5,39 +5,48 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 
 namespace {
 
 using List = ClientList;
 
 /// Stands between SQLite and the disk for every write-ahead log that is opened while it lives.
-class LogSyncs {
+class LogFiles {
 public:
-    LogSyncs() : m_Vfs(*s_Real)
+    LogFiles() : m_Vfs(*s_Real)
     {
-        m_Vfs.zName = "log-syncs";
+        m_Vfs.zName = "log-files";
         m_Vfs.xOpen = OpenFile;
         sqlite3_vfs_register(&m_Vfs, /*makeDflt=*/1);
     }
 
-    ~LogSyncs()
+    ~LogFiles()
     {
         sqlite3_vfs_unregister(&m_Vfs);
         onSync = nullptr;
+        room.reset();
     }
 
     /// Takes the place of each sync, and gives its result.
     static inline std::function<int()> onSync;
+    /// The size that a log cannot grow beyond, as on a full disk.
+    static inline std::optional<sqlite3_int64> room;
 
 private:
     static int OpenFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
     {
         const int result = s_Real->xOpen(s_Real, name, file, flags, outFlags);
         if (result == SQLITE_OK && flags & SQLITE_OPEN_WAL) {
-            static sqlite3_io_methods methods = *file->pMethods;
+            static const sqlite3_io_methods* const real = file->pMethods;
+            static sqlite3_io_methods methods = *real;
             methods.xSync = [](sqlite3_file*, int) { return onSync ? onSync() : SQLITE_OK; };
+            methods.xWrite = [](sqlite3_file* log, const void* bytes, int size, sqlite3_int64 offset) {
+                return room && offset + size > *room ? SQLITE_FULL : real->xWrite(log, bytes, size, offset);
+            };
             file->pMethods = &methods;
         }
         return result;
@@ -84,7 +93,7 @@ protected:
         sqlite3_close(connection);
     }
 
-    LogSyncs m_Syncs;
+    LogFiles m_Log;
 };
 
 TEST_F(DurabilityTest, ARestartKeepsObjectsReferencesAndNumbers)
@@ -153,7 +162,7 @@ TEST_F(DurabilityTest, AWriteWhoseSyncFailedIsNotRecovered)
         KillAfter([&] {
             u32 number = 0;
             EXPECT_EQ(Commit(List().Add(commits ? 1 : 2)), S_OK);
-            LogSyncs::onSync = [] { return SQLITE_IOERR_FSYNC; };
+            LogFiles::onSync = [] { return SQLITE_IOERR_FSYNC; };
             EXPECT_EQ(commits ? Commit(List().Add(9)) : Increment(number), E_FAIL);
             EXPECT_FALSE(Object(9));
             EXPECT_EQ(ChangeNumber(), 0u);
@@ -165,47 +174,64 @@ TEST_F(DurabilityTest, AWriteWhoseSyncFailedIsNotRecovered)
     EXPECT_EQ(ChangeNumber(), 0u);
 }
 
-TEST_F(DurabilityTest, AStoreThatCannotUndoAFailedWriteRefusesToWriteUntilItIsOpenedAgain)
+TEST_F(DurabilityTest, AFailedCommitThatCannotBeWrittenOverStopsWritesUntilItIs)
 {
     ASSERT_EQ(Commit(List().Add(1)), S_OK);
     int failures = 1;
-    LogSyncs::onSync = [&] { return failures-- > 0 ? SQLITE_IOERR_FSYNC : SQLITE_OK; };
+    LogFiles::onSync = [&] { return failures-- > 0 ? SQLITE_IOERR_FSYNC : SQLITE_OK; };
     EXPECT_EQ(Commit(List().Add(2)), E_FAIL);
     EXPECT_EQ(Commit(List().Add(3)), S_OK) << "the failed write was undone";
+    LogFiles::onSync = nullptr;
 
-    failures = 2;
-    EXPECT_EQ(Commit(List().Add(4)), E_FAIL);
-    testing::internal::CaptureStderr();
+    const std::string log = m_Root.Host(kDatabase).string() + "-wal";
+    const std::pair<const char*, std::function<void(bool)>> faults[] = {
+        {"a full disk",
+         [&](bool full) {
+             LogFiles::room = full ? std::optional<sqlite3_int64>(std::filesystem::file_size(log)) : std::nullopt;
+         }},
+        {"failing syncs",
+         [](bool failing) { LogFiles::onSync = [failing] { return failing ? SQLITE_IOERR_FSYNC : SQLITE_OK; }; }},
+    };
+    Ids kept{1, 3};
+    u32 round = 0;
     u32 number = 0;
-    EXPECT_EQ(Commit(List().Add(5)), E_FAIL);
-    EXPECT_EQ(Increment(number), E_FAIL);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, testing::HasSubstr(" ! " + m_Root.Host(kDatabase).string() +
-                                        ": a failed write may come back, so nothing is written until the store is "
-                                        "opened again (0x80004005) in "));
-    EXPECT_EQ(std::ranges::count(log, '\n'), 2) << log;
-    EXPECT_EQ(Select(), (Ids{1, 3}));
+    for (const auto& [fault, fail] : faults) {
+        const u32 first = 10 * ++round;
+        fail(true);
+        EXPECT_EQ(Commit(List().Add(first)), E_FAIL) << fault;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Commit(List().Add(first + 1)), E_FAIL) << fault;
+        EXPECT_EQ(Increment(number), E_FAIL) << fault;
+        const std::string refusals = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(refusals, testing::HasSubstr(" ! " + m_Root.Host(kDatabase).string() +
+                                                 ": a failed write may come back, so nothing is written until it is "
+                                                 "written over (0x80004005) in "));
+        EXPECT_EQ(std::ranges::count(refusals, '\n'), 2) << refusals;
+        EXPECT_EQ(Select(), kept) << fault;
 
-    LogSyncs::onSync = nullptr;
-    Close();
-    ASSERT_EQ(Open(), S_OK);
-    EXPECT_EQ(Select(), (Ids{1, 3}));
-    EXPECT_EQ(Commit(List().Add(6)), S_OK);
-    EXPECT_EQ(Increment(number), S_OK);
+        fail(false);
+        EXPECT_EQ(Commit(List().Add(first + 2)), S_OK) << fault;
+        EXPECT_EQ(Increment(number), S_OK) << fault;
+        kept.push_back(first + 2);
+        Close();
+        ASSERT_EQ(Open(), S_OK);
+        EXPECT_EQ(Select(), kept) << fault;
+        EXPECT_EQ(ChangeNumber(), round) << fault;
+    }
 }
 
 TEST_F(DurabilityTest, ASmallCommitIsOneSyncDuringWhichReadersSeeTheOldState)
 {
     ASSERT_EQ(Commit(List().Add(1, kEverything).Set(1, {I32Value(1)})), S_OK);
     std::vector<i32> seen;
-    LogSyncs::onSync = [&] {
+    LogFiles::onSync = [&] {
         seen.push_back(
             std::async(std::launch::async, [&] { return I32Of(Object(1)) + ChangeNumber(u"unknown"); }).get());
         return SQLITE_OK;
     };
 
     EXPECT_EQ(Commit(List().Set(1, {I32Value(2)})), S_OK);
-    LogSyncs::onSync = nullptr;
+    LogFiles::onSync = nullptr;
 
     EXPECT_EQ(seen, std::vector<i32>{1});
     EXPECT_EQ(I32Of(Object(1)), 2);
