@@ -6,10 +6,13 @@
 #include <vxHost.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +27,7 @@ struct Root {
 };
 
 struct InjectedFault {
+    std::atomic<bool> set = false; // spares the reads and writes of sockets the lock
     std::mutex lock;
     vxhost::FileFault fault; // guarded by lock
 };
@@ -32,8 +36,21 @@ struct InjectedFault {
 int InjectedError(std::string_view call, std::string_view path)
 {
     auto& injected = vxhost::Immortal<InjectedFault>();
+    if (!injected.set)
+        return 0;
     const std::scoped_lock guard(injected.lock);
     return injected.fault ? injected.fault(call, path) : 0;
+}
+
+/// Fails the call as a test asks, or makes it.
+template <typename Result, typename Call>
+Result Faulted(std::string_view name, std::string_view path, Result failure, Call call)
+{
+    if (const int error = InjectedError(name, path)) {
+        errno = error;
+        return failure;
+    }
+    return call();
 }
 
 /// Runs a file call on the host's form of `path`. The callers are C, so no exception may leave.
@@ -71,21 +88,20 @@ void vxhost::SetFileFault(FileFault fault)
 {
     auto& injected = Immortal<InjectedFault>();
     const std::scoped_lock guard(injected.lock);
+    injected.set = static_cast<bool>(fault);
     injected.fault = std::move(fault);
 }
 
 STATUS copy(const char* source, const char* destination)
 {
-    if (const int error = InjectedError("copy", source)) {
-        errno = error;
-        return ERROR;
-    }
-    return OnHostPath(source, ERROR, [&](const char* from) {
-        std::error_code error;
-        std::filesystem::copy_file(from, HostPath(destination), std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        errno = error.value();
-        return error ? ERROR : OK;
+    return Faulted("copy", source, ERROR, [&] {
+        return OnHostPath(source, ERROR, [&](const char* from) {
+            std::error_code error;
+            std::filesystem::copy_file(from, HostPath(destination), std::filesystem::copy_options::overwrite_existing,
+                                       error);
+            errno = error.value();
+            return error ? ERROR : OK;
+        });
     });
 }
 
@@ -116,18 +132,41 @@ VX_API int __wrap_rmdir(const char* path)
 
 VX_API int __wrap_unlink(const char* path)
 {
-    if (const int error = InjectedError("unlink", path)) {
-        errno = error;
-        return -1;
-    }
-    return OnHostPath(path, -1, [](const char* host) { return unlink(host); });
+    return Faulted("unlink", path, -1,
+                   [&] { return OnHostPath(path, -1, [](const char* host) { return unlink(host); }); });
 }
 
 VX_API int __wrap_rename(const char* from, const char* to)
 {
-    if (const int error = InjectedError("rename", from)) {
-        errno = error;
-        return -1;
+    return Faulted("rename", from, -1, [&] {
+        return OnHostPath(from, -1, [&](const char* host) { return std::rename(host, HostPath(to).c_str()); });
+    });
+}
+
+VX_API int __wrap_open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
     }
-    return OnHostPath(from, -1, [&](const char* host) { return std::rename(host, HostPath(to).c_str()); });
+    return Faulted("open", path, -1,
+                   [&] { return OnHostPath(path, -1, [&](const char* host) { return open(host, flags, mode); }); });
+}
+
+VX_API ssize_t __wrap_read(int descriptor, void* buffer, size_t size)
+{
+    return Faulted("read", {}, ssize_t{-1}, [&] { return read(descriptor, buffer, size); });
+}
+
+VX_API ssize_t __wrap_write(int descriptor, const void* bytes, size_t size)
+{
+    return Faulted("write", {}, ssize_t{-1}, [&] { return write(descriptor, bytes, size); });
+}
+
+VX_API int __wrap_fsync(int descriptor)
+{
+    return Faulted("fsync", {}, -1, [&] { return fsync(descriptor); });
 }

@@ -4,7 +4,10 @@
 #include "tests/support/TempRoot.h"
 #include "tests/support/Throws.h"
 
+#include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 using namespace ku::qlb;
 using namespace ku::qlb::exception;
@@ -131,41 +134,117 @@ TEST_F(Files, AMoveNeverDestroysTheOnlyCopy)
     EXPECT_FALSE(m_Root.Exists("/c/a"));
 }
 
-TEST_F(Files, AMoveThatFailsLeavesTheSourceAndTheDestinationAsTheyWere)
+/// A long content by its size and hash, so that a failure stays readable.
+std::string Summary(const std::string& content)
 {
-    const struct {
-        const char* call;
-        const char* path;
-        i32 line;
-    } cases[] = {
-        {"copy", "/c/a", 1270},
-        {"unlink", "/c/a", 1221},
-        {"rename", "/c/b.moving", 1301},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
-        m_Root.Write("/c/a", "new");
-        m_Root.Write("/c/b", "old");
-        vxhost::SetFileFault([&](std::string_view call, std::string_view path) {
-            return call == c.call && path == c.path ? EACCES : 0;
-        });
-        EXPECT_THROW_AT(MoveFile(u"/c/a", u"/c/b"), PosixError, "ku/qlb/osdep/path:" + std::to_string(c.line));
-        vxhost::SetFileFault(nullptr);
+    return content.size() <= 40
+               ? content
+               : std::to_string(content.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(content));
+}
 
-        EXPECT_EQ(m_Root.Read("/c/a"), "new");
-        EXPECT_EQ(m_Root.Read("/c/b"), "old");
-        EXPECT_FALSE(m_Root.Exists("/c/b.moving"));
+/// The files and links directly in /c: each name with its content, or "-> " and where a link points.
+std::map<std::string, std::string> FilesIn(const TempRoot& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(root.Host("/c"))) {
+        const std::string name = "/c/" + entry.path().filename().string();
+        if (entry.is_symlink())
+            files[name] = "-> " + std::filesystem::read_symlink(entry.path()).filename().string();
+        else if (entry.is_regular_file())
+            files[name] = Summary(root.Read(name));
     }
+    return files;
+}
 
-    // When the way back fails too, the content stays in the copy.
-    vxhost::SetFileFault([](std::string_view call, std::string_view path) {
-        return call == "rename" || (call == "copy" && path == "/c/b.moving") ? EACCES : 0;
-    });
-    EXPECT_THROW_AT(MoveFile(u"/c/a", u"/c/b"), PosixError, "ku/qlb/osdep/path:1301");
-    vxhost::SetFileFault(nullptr);
-    EXPECT_FALSE(m_Root.Exists("/c/a"));
-    EXPECT_EQ(m_Root.Read("/c/b"), "old");
-    EXPECT_EQ(m_Root.Read("/c/b.moving"), "new");
+// A crash before any of the move's calls, or the failure of any one of them, leaves one whole copy under the source's
+// or the destination's name, and every other file as it was. A crash loses what was written and not yet synced.
+TEST_F(Files, AMoveKeepsOneWholeCopyUnderAKnownNameWhateverItMeets)
+{
+    std::string content; // more than one read
+    for (int i = 0; i < 10'000; ++i)
+        content += static_cast<char>('a' + i % 23);
+    const std::string whole = Summary(content);
+    const auto plant = [&](std::string_view planted) {
+        m_Root.Write("/c/a", content);
+        m_Root.Write("/c/b", "old");
+        m_Root.Write("/c/elsewhere", "elsewhere");
+        if (planted == "link")
+            std::filesystem::create_symlink(m_Root.Host("/c/elsewhere"), m_Root.Host("/c/b.moving"));
+        if (planted == "file")
+            m_Root.Write("/c/b.moving", "a copy that a crash left");
+        if (planted == "source")
+            std::filesystem::rename(m_Root.Host("/c/a"), m_Root.Host("/c/b.moving"));
+        if (planted == "kept") {
+            // A failed sync, and then a failed removal of the copy.
+            vxhost::SetFileFault([](std::string_view call, std::string_view path) {
+                return call == "fsync" || (call == "unlink" && path == "/c/b.moving") ? EIO : 0;
+            });
+            EXPECT_THROW_AT(MoveFile(u"/c/a", u"/c/b"), PosixError, "ku/qlb/osdep/path:1270");
+            vxhost::SetFileFault(nullptr);
+        }
+    };
+    const struct {
+        const char* planted;
+        const char* source;
+    } cases[] = {
+        {"nothing", "/c/a"}, {"link", "/c/a"}, {"file", "/c/a"}, {"source", "/c/b.moving"}, {"kept", "/c/a"},
+    };
+    const std::map<std::string, int> lineOfFailed = {{"copy", 1270},  {"open", 1270},  {"read", 1270},
+                                                     {"write", 1270}, {"fsync", 1270}, {"rename", 1301},
+                                                     {"unlink", 1221}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.planted);
+        const std::string source = c.source;
+        const auto move = [&] { MoveFile(String(source.c_str()), u"/c/b"); };
+        const auto wholeCopies = [&](const std::map<std::string, std::string>& files) {
+            return (files.contains(source) && files.at(source) == whole) +
+                   (files.contains("/c/b") && files.at("/c/b") == whole);
+        };
+
+        // Before each call a crash leaves what is there now, less what has not been synced.
+        plant(c.planted);
+        auto others = FilesIn(m_Root);
+        others.erase(source);
+        others.erase("/c/b");
+        std::vector<std::string> calls;
+        bool unsynced = false;
+        vxhost::SetFileFault([&](std::string_view call, std::string_view) {
+            auto files = FilesIn(m_Root);
+            if (unsynced)
+                files.erase("/c/b");
+            EXPECT_GE(wholeCopies(files), 1) << "a crash before call " << calls.size() + 1 << ", " << call;
+            for (const auto& [name, was] : others)
+                EXPECT_EQ(files[name], was) << name;
+            calls.emplace_back(call);
+            unsynced = call == "write" || (unsynced && call != "fsync");
+            return 0;
+        });
+        move();
+        vxhost::SetFileFault(nullptr);
+        EXPECT_FALSE(unsynced);
+        auto moved = others;
+        moved["/c/b"] = whole;
+        EXPECT_EQ(FilesIn(m_Root), moved);
+
+        for (std::size_t failing = 0; failing < calls.size(); ++failing) {
+            SCOPED_TRACE("call " + std::to_string(failing + 1) + ", " + calls[failing]);
+            std::filesystem::remove_all(m_Root.Host("/c"));
+            plant(c.planted);
+            auto before = FilesIn(m_Root);
+            std::size_t made = 0;
+            vxhost::SetFileFault([&](std::string_view, std::string_view) { return made++ == failing ? EIO : 0; });
+            EXPECT_THROW_AT(move(), PosixError, "ku/qlb/osdep/path:" + std::to_string(lineOfFailed.at(calls[failing])));
+            vxhost::SetFileFault(nullptr);
+
+            // Failing to remove the source after the destination was replaced removes the destination again.
+            if (calls[failing] == "unlink")
+                before.erase("/c/b");
+            EXPECT_EQ(FilesIn(m_Root), before);
+            EXPECT_EQ(wholeCopies(before), 1);
+        }
+        std::filesystem::remove_all(m_Root.Host("/c"));
+    }
 }
 
 TEST_F(Files, DirectoriesAreMadeAndRemovedOrTheReasonIsGiven)

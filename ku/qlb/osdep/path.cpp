@@ -1,16 +1,19 @@
 #include "ku/qlb/osdep/path.h"
 
 #include "ku/qlb/Noncopyable.h"
+#include "ku/qlb/osdep/IntegerToString.h"
 #include "ku/qlb/osdep/OSException.h"
 
 #include <usrLib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace ku::qlb::osdep {
 
@@ -35,6 +38,7 @@ constexpr i32 kRenameLine = 1301;
 
 constexpr bool kHasNetworkPaths = false;
 constexpr mode_t kDirectoryMode = 0777;
+constexpr mode_t kPermissions = 0777;
 
 template <typename Unit>
 bool StartsAtRoot(std::basic_string_view<Unit> path)
@@ -88,22 +92,103 @@ bool IsSameFile(const String& a, const String& b)
     return first && second && first->st_ino != 0 && first->st_ino == second->st_ino && first->st_dev == second->st_dev;
 }
 
-/// The copy that a move makes beside its destination, removed when it goes unless it is kept.
-class MovingCopy : Noncopyable {
+/// A file descriptor, closed when it goes.
+class Descriptor : Noncopyable {
 public:
-    explicit MovingCopy(const String& path) : m_Path(path) {}
-    ~MovingCopy()
+    explicit Descriptor(int descriptor) : m_Descriptor(descriptor) {}
+    ~Descriptor()
     {
-        if (!m_Kept)
+        if (IsOpen())
+            close(m_Descriptor);
+    }
+
+    bool IsOpen() const { return m_Descriptor >= 0; }
+    int Get() const { return m_Descriptor; }
+
+    /// Closes it now, to hear of a write that failed late.
+    bool Close() { return close(std::exchange(m_Descriptor, -1)) == 0; }
+
+private:
+    int m_Descriptor;
+};
+
+/// Writes all of `size` bytes.
+bool WriteAll(int descriptor, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno != EINTR)
+            return false;
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+    return true;
+}
+
+/// Copies what remains to be read from one descriptor to the other.
+bool CopyContent(int from, int to)
+{
+    char buffer[4096]; // a task's stack may be as small as 32 KiB
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0 && errno != EINTR)
+            return false;
+        if (got > 0 && !WriteAll(to, buffer, static_cast<std::size_t>(got)))
+            return false;
+    }
+}
+
+/// A file beside the destination that is to replace it, under a name that no file had. Creating it exclusively never
+/// writes through a link or over a copy that an earlier move left behind. It is removed when it goes, unless it has
+/// replaced the destination.
+class SideCopy : Noncopyable {
+public:
+    explicit SideCopy(const String& destination) : m_Destination(destination) {}
+    ~SideCopy()
+    {
+        if (m_Created)
             DeleteFile(m_Path, true);
     }
 
-    const String& Path() const { return m_Path; }
-    void Keep() { m_Kept = true; }
+    /// Makes it a copy of what remains to be read from `source`, on the medium.
+    void Fill(int source, mode_t permissions)
+    {
+        Descriptor copy(CreateExclusively(permissions));
+        if (!copy.IsOpen())
+            throw PosixError(kCopyLine, kFile);
+        m_Created = true;
+        if (!CopyContent(source, copy.Get()) || fsync(copy.Get()) != 0 || !copy.Close())
+            throw PosixError(kCopyLine, kFile);
+    }
+
+    void ReplaceDestination()
+    {
+        if (rename(NarrowString(m_Path).c_str(), NarrowString(m_Destination).c_str()) != 0)
+            throw PosixError(kRenameLine, kFile);
+        m_Created = false;
+    }
 
 private:
-    const String m_Path;
-    bool m_Kept = false;
+    /// Under the first of destination.moving, destination.moving.1, ... that does not exist.
+    int CreateExclusively(mode_t permissions)
+    {
+        for (u32 attempt = 0;; ++attempt) {
+            m_Path = m_Destination + u".moving";
+            if (attempt > 0)
+                m_Path = m_Path + u"." + IntegerToString(attempt, 10);
+            const int created = open(NarrowString(m_Path).c_str(), O_WRONLY | O_CREAT | O_EXCL, permissions);
+            if (created >= 0 || errno != EEXIST)
+                return created;
+        }
+    }
+
+    const String m_Destination;
+    String m_Path;
+    bool m_Created = false;
 };
 
 } // namespace
@@ -179,27 +264,27 @@ void CopyFile(const String& source, const String& destination, bool overwrite)
 void MoveFile(const String& source, const String& destination)
 {
     RequireAbsolute(destination, kRelativeFileLine);
+    RequireAbsolute(source, kRelativeCopyLine);
     if (IsSameFile(source, destination))
         return;
 
-    // The copy is made beside the destination, which it replaces only once it is complete, and after the source has
-    // gone. So a failure leaves both as they were, unless the replacing itself fails: then the content goes back to
-    // the source, or stays in the copy.
-    MovingCopy copy(destination + u".moving");
-    CopyFile(source, copy.Path(), true);
-    DeleteFile(source, false);
-    if (rename(NarrowString(copy.Path()).c_str(), NarrowString(destination).c_str()) == 0) {
-        copy.Keep();
-        return;
+    // One whole copy stands under the source's or the destination's name at every moment, a crash included: the copy
+    // is on the medium before it replaces the destination in one step, and the source goes only after that.
+    SideCopy copy(destination);
+    {
+        const Descriptor from(open(NarrowString(source).c_str(), O_RDONLY));
+        struct stat status {};
+        if (!from.IsOpen() || fstat(from.Get(), &status) != 0)
+            throw PosixError(kCopyLine, kFile);
+        copy.Fill(from.Get(), status.st_mode & kPermissions);
     }
-
-    const PosixError failure(kRenameLine, kFile);
+    copy.ReplaceDestination();
     try {
-        CopyFile(copy.Path(), source, true);
+        DeleteFile(source, false);
     } catch (const exception::Exception&) {
-        copy.Keep(); // it holds the only content; what the caller needs to know is why the move failed
+        DeleteFile(destination, false);
+        throw;
     }
-    throw failure;
 }
 
 void MakeDirectory(const String& path)

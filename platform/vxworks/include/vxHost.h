@@ -21,9 +21,9 @@ std::string HostPath(const std::string& targetPath);
 /// Why the calling task's last VxLoadLibraryFromPath failed.
 std::string LastLoadError();
 
-/// For tests of what a failed file call leaves behind. Asked before each copy, rename and unlink with the call's name
-/// and the target's path (the source of a copy or rename); a non-zero answer fails the call with that errno. An empty
-/// fault fails nothing.
+/// For tests of what a failed file call leaves behind. Asked before each copy, open, read, write, fsync, rename and
+/// unlink with the call's name and the target's path (the source of a copy or rename; empty for a call on a
+/// descriptor); a non-zero answer fails the call with that errno. An empty fault fails nothing.
 using FileFault = std::function<int(std::string_view call, std::string_view path)>;
 void SetFileFault(FileFault fault);
 
