@@ -33,6 +33,8 @@ void DeleteFile(const String& path, bool noThrow);
 
 /// Both need absolute paths, and do nothing when source and destination are the same file.
 void CopyFile(const String& source, const String& destination, bool overwrite);
+/// The content goes through a copy beside the destination, destination.moving or destination.moving.N, that a crash
+/// may leave; a later move never writes over it.
 void MoveFile(const String& source, const String& destination);
 
 void MakeDirectory(const String& path);
