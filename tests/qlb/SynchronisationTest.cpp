@@ -107,6 +107,7 @@ TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileATaskIsAboutToLockIt)
         };
         LockNamedMutex(u"closing");
         t_Kernel.beforeTake = nullptr;
+        EXPECT_NO_THROW(UnlockNamedMutex(u"closing"));
         EXPECT_EQ(t_Kernel.semaphoresHeld, -1) << "the locker let the mutex go last";
     });
 
@@ -116,6 +117,40 @@ TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileATaskIsAboutToLockIt)
     closed.set_value();
     locker.join();
     EXPECT_THROW_AT(UnlockNamedMutex(u"closing"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
+}
+
+TEST_F(Locks, ANamedMutexHeldAtItsLastClosingIsStillGivenUpToItsWaiter)
+{
+    OpenNamedMutex(u"held");
+    LockNamedMutex(u"held");
+    // Shared with a waiter that a lost wake-up would leave pended for good.
+    const auto pended = std::make_shared<std::promise<void>>();
+    const auto woken = std::make_shared<std::promise<void>>();
+    std::thread([pended, woken] {
+        try {
+            int takes = 0;
+            t_Kernel.beforeTake = [&] {
+                // The first take is the registry's; the second is the named mutex's own.
+                if (++takes == 2)
+                    pended->set_value();
+            };
+            LockNamedMutex(u"held");
+            t_Kernel.beforeTake = nullptr;
+            UnlockNamedMutex(u"held");
+            woken->set_value();
+        } catch (...) {
+            woken->set_exception(std::current_exception());
+        }
+    }).detach();
+
+    const std::chrono::milliseconds patience(kPatience);
+    ASSERT_EQ(pended->get_future().wait_for(patience), std::future_status::ready);
+    CloseNamedMutex(u"held");
+    UnlockNamedMutex(u"held");
+    auto waited = woken->get_future();
+    ASSERT_EQ(waited.wait_for(patience), std::future_status::ready) << "the waiter was never woken";
+    waited.get();
+    EXPECT_THROW_AT(LockNamedMutex(u"held"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
 }
 
 TEST_F(Events, AnAutoResetEventRemembersOneSet)

@@ -8,11 +8,13 @@ namespace ku::qlb::osdep {
 /// Replaces the registry with an empty one, while nobody uses it. The first operation does this by itself.
 void InitializeGlobalStaticsPointer();
 
-/// A name has its mutex from its first opening until it has been closed as often.
+/// A name has its mutex from its first opening until it has been closed as often. A mutex that a task holds or is
+/// taking then lives on until it is free, so that its holder can still give it up to the tasks that wait for it.
 void OpenNamedMutex(const String& name);
 void CloseNamedMutex(const String& name);
 
-/// These throw exception::InvalidOperation for a name that is not open.
+/// These throw exception::InvalidOperation for a name that is not open, unless the calling task holds its mutex.
+/// Unlocking a mutex that the caller does not hold does nothing.
 void LockNamedMutex(const String& name);
 bool TryLockNamedMutex(const String& name);
 void UnlockNamedMutex(const String& name);
