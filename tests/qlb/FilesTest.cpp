@@ -4,6 +4,8 @@
 #include "tests/support/TempRoot.h"
 #include "tests/support/Throws.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -124,6 +126,8 @@ TEST_F(Files, AMoveNeverDestroysTheOnlyCopy)
         MoveFile(u"/c/a", sameFile);
     EXPECT_THROW(MoveFile(u"/c/missing", u"/c/a"), PosixError);
     EXPECT_THROW(MoveFile(u"/c/ku-rt", u"/c/a"), PosixError);
+    ASSERT_EQ(mkfifo(m_Root.Host("/c/pipe").c_str(), 0600), 0);
+    EXPECT_THROW(MoveFile(u"/c/pipe", u"/c/a"), PosixError);
     EXPECT_THROW(MoveFile(u"relative", u"/c/a"), InvalidArgument);
     EXPECT_THROW(MoveFile(u"/c/a", u"/c/missing/b"), PosixError);
     EXPECT_EQ(m_Root.Read("/c/a"), "only");

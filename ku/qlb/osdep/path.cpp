@@ -272,10 +272,15 @@ void MoveFile(const String& source, const String& destination)
     // is on the medium before it replaces the destination in one step, and the source goes only after that.
     SideCopy copy(destination);
     {
-        const Descriptor from(open(NarrowString(source).c_str(), O_RDONLY));
+        // Not waiting for a writer, should the source be a pipe.
+        const Descriptor from(open(NarrowString(source).c_str(), O_RDONLY | O_NONBLOCK));
         struct stat status {};
         if (!from.IsOpen() || fstat(from.Get(), &status) != 0)
             throw PosixError(kCopyLine, kFile);
+        if (!S_ISREG(status.st_mode)) {
+            errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+            throw PosixError(kCopyLine, kFile);
+        }
         copy.Fill(from.Get(), status.st_mode & kPermissions);
     }
     copy.ReplaceDestination();
