@@ -249,6 +249,17 @@ TEST_F(Files, AMoveKeepsOneWholeCopyUnderAKnownNameWhateverItMeets)
         }
         std::filesystem::remove_all(m_Root.Host("/c"));
     }
+
+    // Another task moved the source away meanwhile: the destination holds the only copy.
+    plant("nothing");
+    vxhost::SetFileFault([&](std::string_view call, std::string_view) {
+        if (call == "rename")
+            std::filesystem::remove(m_Root.Host("/c/a"));
+        return 0;
+    });
+    EXPECT_THROW_AT(MoveFile(u"/c/a", u"/c/b"), PosixError, "ku/qlb/osdep/path:1221");
+    vxhost::SetFileFault(nullptr);
+    EXPECT_EQ(FilesIn(m_Root), (std::map<std::string, std::string>{{"/c/b", whole}, {"/c/elsewhere", "elsewhere"}}));
 }
 
 TEST_F(Files, DirectoriesAreMadeAndRemovedOrTheReasonIsGiven)

@@ -286,8 +286,10 @@ void MoveFile(const String& source, const String& destination)
     copy.ReplaceDestination();
     try {
         DeleteFile(source, false);
-    } catch (const exception::Exception&) {
-        DeleteFile(destination, false);
+    } catch (const PosixError& failure) {
+        // The content is still in the source, unless another task has moved or removed it meanwhile.
+        if (failure.whatcode() != ENOENT)
+            DeleteFile(destination, false);
         throw;
     }
 }
