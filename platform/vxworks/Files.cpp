@@ -27,17 +27,19 @@ struct Root {
 };
 
 struct InjectedFault {
-    std::atomic<bool> set = false; // spares the reads and writes of sockets the lock
     std::mutex lock;
     vxhost::FileFault fault; // guarded by lock
 };
 
+// Spares the reads and writes of sockets the lock, and any allocation.
+constinit std::atomic<bool> g_FaultSet = false;
+
 /// The errno with which a test wants this call to fail, or 0.
 int InjectedError(std::string_view call, std::string_view path)
 {
-    auto& injected = vxhost::Immortal<InjectedFault>();
-    if (!injected.set)
+    if (!g_FaultSet)
         return 0;
+    auto& injected = vxhost::Immortal<InjectedFault>();
     const std::scoped_lock guard(injected.lock);
     return injected.fault ? injected.fault(call, path) : 0;
 }
@@ -88,7 +90,7 @@ void vxhost::SetFileFault(FileFault fault)
 {
     auto& injected = Immortal<InjectedFault>();
     const std::scoped_lock guard(injected.lock);
-    injected.set = static_cast<bool>(fault);
+    g_FaultSet = static_cast<bool>(fault);
     injected.fault = std::move(fault);
 }
 
