@@ -193,9 +193,8 @@ TEST_F(Files, AMoveKeepsOneWholeCopyUnderAKnownNameWhateverItMeets)
     } cases[] = {
         {"nothing", "/c/a"}, {"link", "/c/a"}, {"file", "/c/a"}, {"source", "/c/b.moving"}, {"kept", "/c/a"},
     };
-    const std::map<std::string, int> lineOfFailed = {{"copy", 1270},  {"open", 1270},  {"read", 1270},
-                                                     {"write", 1270}, {"fsync", 1270}, {"rename", 1301},
-                                                     {"unlink", 1221}};
+    const std::map<std::string, int> lineOfFailed = {{"open", 1270},  {"read", 1270},   {"write", 1270},
+                                                     {"fsync", 1270}, {"rename", 1301}, {"unlink", 1221}};
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.planted);
@@ -244,8 +243,9 @@ TEST_F(Files, AMoveKeepsOneWholeCopyUnderAKnownNameWhateverItMeets)
             // Failing to remove the source after the destination was replaced removes the destination again.
             if (calls[failing] == "unlink")
                 before.erase("/c/b");
-            EXPECT_EQ(FilesIn(m_Root), before);
-            EXPECT_EQ(wholeCopies(before), 1);
+            const auto after = FilesIn(m_Root);
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(wholeCopies(after), 1);
         }
         std::filesystem::remove_all(m_Root.Host("/c"));
     }
