@@ -52,7 +52,7 @@ void Connection::ServeInput()
         // A PDU that carries nothing still comes while the request does, and so it counts.
         m_OnWire += header.length;
         if (m_OnWire > kLargestRequestOnWire)
-            RefuseTooLarge(m_Unfinished->address);
+            Refuse(m_Unfinished->address, RPC_S_OUT_OF_MEMORY);
     }
 
     if (!rest.empty() && rest.size() < m_InputSize)
@@ -107,7 +107,7 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (first)
         m_Unfinished = request;
     if (parameters.size() > kLargestRequest - m_Arrived)
-        RefuseTooLarge(request.address);
+        Refuse(request.address, RPC_S_OUT_OF_MEMORY);
     m_Arrived += parameters.size();
 
     // A request that the budget cannot hold is still read to its end, so that its answer comes in turn.
@@ -187,15 +187,10 @@ void Connection::SendOutput()
 
 void Connection::Refuse(CallAddress call, RPC_STATUS status)
 {
+    ForgetRequest();
     MakeFault(m_Output, call, status, false);
     SendOutput();
     RpcRaiseException(status);
-}
-
-void Connection::RefuseTooLarge(CallAddress call)
-{
-    ForgetRequest();
-    Refuse(call, RPC_S_OUT_OF_MEMORY);
 }
 
 } // namespace kurpcs

@@ -69,11 +69,10 @@ private:
 
     void SendOutput();
 
-    // Each tells the peer why, and raises the status that closes the connection.
+    // Each gives an unfinished request's share back, for the peer may take its time over the answer, then tells the
+    // peer why, and raises the status that closes the connection.
     [[noreturn]] void RefuseBind(const PduHeader& header, NakReason reason);
     [[noreturn]] void Refuse(CallAddress call, RPC_STATUS status = RPC_S_PROTOCOL_ERROR);
-    /// Gives the request's share back first, for the peer may take its time over the fault.
-    [[noreturn]] void RefuseTooLarge(CallAddress call);
 
     Peer& m_Peer;
     const std::uint16_t m_Port;

@@ -133,6 +133,7 @@ void Connection::AnswerOffer(NdrReader& body, NdrWriter& answer)
 
 void Connection::RefuseBind(const PduHeader& header, NakReason reason)
 {
+    ForgetRequest();
     MakeBindNak(m_Output, header.callId, reason);
     SendOutput();
     RpcRaiseException(RPC_S_PROTOCOL_ERROR);
