@@ -11,8 +11,9 @@ namespace {
 constexpr std::size_t kFirstInputSize = 2048;
 constexpr std::size_t kLargestInputSize = 65536; // more than any fragment
 constexpr std::size_t kLargestRequest = 64 * 1024 * 1024;
-/// Enough for the largest request in the smallest fragments that a bind allows, which carry 8 bytes behind 24.
-constexpr std::size_t kLargestRequestOnWire = 4 * kLargestRequest;
+/// Enough for the largest request in the smallest fragments that a bind allows and that carry any, which carry 8 bytes
+/// behind a header of 24, or of 40 with an object's UUID.
+constexpr std::size_t kLargestRequestOnWire = 6 * kLargestRequest;
 
 /// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;

@@ -15,7 +15,7 @@ from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_repl
 
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
                      "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
-FIRST, LAST = 1, 2
+FIRST, LAST, HAS_OBJECT = 1, 2, 0x80
 CANCEL = struct.pack("<4BIII", 5, 0, 18, FIRST | LAST, 0x10, 16, 2)
 SERVER_TOO_BUSY = 1723
 FRAGMENT = 65_000
@@ -201,6 +201,23 @@ class BadPeers(ServedTest):
         peer = self.bind()
         peer.sendall(b"".join(fragments) + last)
         self.assertEqual(receive_call(peer), (2, echo_reply(data)))
+
+    def test_largest_request_in_the_smallest_fragments_that_carry_any_is_served(self):
+        """Each fragment carries 8 bytes behind a header with an object's UUID: 6 bytes on the wire for each."""
+        self.serve()
+        peer = self.bind()
+        size, count = (64 << 20) - 4, 1 << 23
+
+        def fragment(flags, parameters=bytes(8)):
+            return request(ECHO, bytes(16) + parameters, flags | HAS_OBJECT)
+
+        peer.sendall(fragment(FIRST, words(size) + bytes(4)))
+        for left in range(count - 2, 0, -65536):
+            peer.sendall(fragment(0) * min(left, 65536))
+        peer.sendall(fragment(LAST))
+        kind, parameters = receive_call(peer)
+        self.assertEqual(kind, 2)
+        self.assertTrue(parameters == echo_reply(bytes(size)))
 
     def test_requests_beyond_the_budget_are_refused_and_the_memory_of_the_others_goes_back(self):
         self.serve(budget_mib=40)
