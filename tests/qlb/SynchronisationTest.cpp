@@ -119,6 +119,37 @@ TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileATaskIsAboutToLockIt)
     EXPECT_THROW_AT(UnlockNamedMutex(u"closing"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
 }
 
+TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileItsHolderGivesItUp)
+{
+    OpenNamedMutex(u"giving");
+    const int created = t_Kernel.semaphoresHeld;
+    std::promise<void> giving;
+    std::promise<void> closed;
+    std::jthread holder([&] {
+        OpenNamedMutex(u"giving");
+        LockNamedMutex(u"giving");
+        CloseNamedMutex(u"giving");
+        int gives = 0;
+        t_Kernel.beforeGive = [&] {
+            // The first give is the registry's; the second is the named mutex's own.
+            if (++gives == 2) {
+                giving.set_value();
+                closed.get_future().wait();
+            }
+        };
+        UnlockNamedMutex(u"giving");
+        t_Kernel.beforeGive = nullptr;
+        EXPECT_EQ(t_Kernel.semaphoresHeld, -1) << "the holder let the mutex go last";
+    });
+
+    giving.get_future().wait();
+    CloseNamedMutex(u"giving");
+    EXPECT_EQ(t_Kernel.semaphoresHeld, created) << "the mutex went before its holder had given it up";
+    closed.set_value();
+    holder.join();
+    EXPECT_THROW_AT(LockNamedMutex(u"giving"), ku::qlb::exception::InvalidOperation, "ku/qlb/osdep/Mutex:201");
+}
+
 TEST_F(Locks, ANamedMutexHeldAtItsLastClosingIsStillGivenUpToItsWaiter)
 {
     OpenNamedMutex(u"held");

@@ -28,6 +28,7 @@ decltype(semBCreate) __real_semBCreate;
 decltype(semMCreate) __real_semMCreate;
 decltype(semDelete) __real_semDelete;
 decltype(semTake) __real_semTake;
+decltype(semGive) __real_semGive;
 decltype(taskDelay) __real_taskDelay;
 decltype(taskInfoGet) __real_taskInfoGet;
 decltype(taskSpawn) __real_taskSpawn;
@@ -55,6 +56,13 @@ STATUS __wrap_semTake(SEM_ID semaphore, int timeout)
     if (t_Kernel.beforeTake)
         t_Kernel.beforeTake();
     return __real_semTake(semaphore, timeout);
+}
+
+STATUS __wrap_semGive(SEM_ID semaphore)
+{
+    if (t_Kernel.beforeGive)
+        t_Kernel.beforeGive();
+    return __real_semGive(semaphore);
 }
 
 STATUS __wrap_taskDelay(int ticks)

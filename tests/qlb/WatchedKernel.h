@@ -16,8 +16,9 @@ struct WatchedKernel {
     bool failTaskInfo = false;
     bool failSpawn = false;
 
-    /// Runs before each take of a semaphore.
+    /// Run before each take and each give of a semaphore.
     std::function<void()> beforeTake;
+    std::function<void()> beforeGive;
 
     int semaphoresHeld = 0;
     std::string spawnedName;

@@ -6,6 +6,7 @@
 #include "ku/qlb/osdep/Thread.h"
 
 #include <map>
+#include <memory>
 
 namespace ku::qlb::osdep {
 
@@ -20,7 +21,7 @@ struct MutexGlobalStatics : RefCountedThreadSafePolicy {
     struct Entry {
         u32 openCount = 0;
         u32 useCount = 0;
-        std::unique_ptr<Mutex> mutex; // from the first opening
+        std::shared_ptr<Mutex> mutex; // from the first opening; kept by a task that is giving it up
         ThreadId owner;               // none while the mutex is free
         u32 depth = 0;                // the owner's nested holds
         u32 taking = 0;               // tasks between asking for the mutex and getting it or not
@@ -110,7 +111,7 @@ void OpenNamedMutex(const String& name)
     const std::scoped_lock guard(registry.lock);
     auto& entry = registry.entries[name];
     if (!entry.mutex)
-        entry.mutex = std::make_unique<Mutex>();
+        entry.mutex = std::make_shared<Mutex>();
     ++entry.openCount;
 }
 
@@ -139,8 +140,7 @@ bool TryLockNamedMutex(const String& name)
 void UnlockNamedMutex(const String& name)
 {
     auto& registry = Registry();
-    std::unique_ptr<Mutex> forgotten; // given up before it goes
-    Mutex* mutex = nullptr;
+    std::shared_ptr<Mutex> mutex; // until it is given up, should its entry be forgotten meanwhile
     {
         const std::scoped_lock guard(registry.lock);
         const auto found = Usable(registry, name);
@@ -149,11 +149,8 @@ void UnlockNamedMutex(const String& name)
             return; // only the holder can give a mutex up
         if (--entry.depth == 0)
             entry.owner = ThreadId();
-        mutex = entry.mutex.get();
-        if (IsUnused(entry)) {
-            forgotten = std::move(entry.mutex);
-            registry.entries.erase(found);
-        }
+        mutex = entry.mutex;
+        ForgetIfUnused(registry, found);
     }
     mutex->unlock();
 }
