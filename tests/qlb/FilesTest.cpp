@@ -130,6 +130,10 @@ TEST_F(Files, AMoveNeverDestroysTheOnlyCopy)
     EXPECT_THROW(MoveFile(u"/c/pipe", u"/c/a"), PosixError);
     EXPECT_THROW(MoveFile(u"relative", u"/c/a"), InvalidArgument);
     EXPECT_THROW(MoveFile(u"/c/a", u"/c/missing/b"), PosixError);
+    std::filesystem::create_directory_symlink(m_Root.Host("/c/ku-rt"), m_Root.Host("/c/folder"));
+    for (const char16_t* folder : {u"/c/ku-rt", u"/c/ku-rt/", u"/c/folder"})
+        EXPECT_THROW_AT(MoveFile(u"/c/a", folder), PosixError, "ku/qlb/osdep/path:1270");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_Root.Host("/c/folder")));
     EXPECT_EQ(m_Root.Read("/c/a"), "only");
 
     m_Root.Write("/c/b", "replaced");

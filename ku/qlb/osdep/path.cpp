@@ -268,6 +268,12 @@ void MoveFile(const String& source, const String& destination)
     if (IsSameFile(source, destination))
         return;
 
+    // As with a copy, a directory or a link to one is never replaced.
+    if (IsDirectory(destination)) {
+        errno = EISDIR;
+        throw PosixError(kCopyLine, kFile);
+    }
+
     // One whole copy stands under the source's or the destination's name at every moment, a crash included: the copy
     // is on the medium before it replaces the destination in one step, and the source goes only after that.
     SideCopy copy(destination);
