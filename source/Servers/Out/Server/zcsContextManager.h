@@ -40,7 +40,8 @@ public:
 
     // Contexts: zcsContextManager.cpp and zcsContextManagerCreate.cpp
 
-    /// Waits until the service has started. ZCS_E_NOT_AVAILABLE tells the client to try again.
+    /// Waits until the service has started. ZCS_E_NOT_AVAILABLE tells the client to try again; ZCS_E_HOLDS_TOO_MUCH
+    /// that it holds as many contexts as it may.
     HRESULT CreateServerContext(const WCHAR* clientName, u32 mode, u32 clientVersion, u32* serverVersion,
                                 void** handle);
 
@@ -57,6 +58,7 @@ public:
 
     // Enumerators, whose handles are their addresses: zcsContextManagerEnums.cpp
 
+    /// Both answer ZCS_E_HOLDS_TOO_MUCH when the context's client holds as many enumerators as it may.
     HRESULT CreateEnumContext(void* serverHandle, u32 identity, bool objects, bool ids, u32 querySize, const u8* query,
                               void** handle);
     HRESULT CloneEnumContext(CzcsRpcEnum& original, void** handle);
@@ -107,7 +109,7 @@ private:
     HRESULT RunInjectionTests();
 
     HRESULT AsyncGetCfg(u32 mode, u32 clientVersion);
-    void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, void** handle);
+    void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share, void** handle);
 
     static std::unique_ptr<CzcsRpcContextManager> m_ContextManager; // guarded by m_ContextManagerGuard
     static ku::qlb::Mutex m_ContextManagerGuard;
@@ -117,12 +119,20 @@ private:
     const ku::qlb::String m_OfflineStorage;
     const std::set<zcsID> m_RemoteCategories;
 
+    // Before what holds shares of it.
+    CzcsHoldingsRegistry m_Holdings;
+
     // Changed under both m_CookieLock and the activation lock, so either is enough to read it.
     ku::qlb::Mutex m_CookieLock;
     std::map<int, std::unique_ptr<CzcsRpcContext>> m_Contexts;
 
+    struct XHeldEnum {
+        std::shared_ptr<CzcsRpcEnum> enumerator;
+        CzcsHeldShare share;
+    };
+
     ku::qlb::Mutex m_EnumLock;
-    std::map<void*, std::shared_ptr<CzcsRpcEnum>> m_Enums; // guarded by m_EnumLock
+    std::map<void*, XHeldEnum> m_Enums; // guarded by m_EnumLock
 
     ku::qlb::Mutex m_RemovedLock;
     std::set<zcsID> m_RemovedIDs; // guarded by m_RemovedLock

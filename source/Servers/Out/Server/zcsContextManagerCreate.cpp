@@ -49,7 +49,17 @@ HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR* clientName, u32 
             return ZCS_E_NOT_AVAILABLE;
         }
 
+        // Taken before anything is made, so that a refusal leaves the client's other contexts as they are. It leaves
+        // no handle either, which the client could not close.
+        const String name = CzcsRpcContext::ThroughCodePage(clientName);
+        CzcsHeldShare share;
+        if (FAILED(share.Take(m_Holdings.Of(name), HeldKind::Context, kContextCost + CostOf(name)))) {
+            *handle = nullptr;
+            return ZCS_E_HOLDS_TOO_MUCH;
+        }
+
         auto context = kContextSite.New<CzcsRpcContext>(this, m_ServerIdentity);
+        context->Hold(std::move(share));
         const CzcsActivationGuard activation;
         zcsTrace(kTraceProgress,
                  "CzcsRpcContextManager::CreateServerContext - Create context obtained activation lock");

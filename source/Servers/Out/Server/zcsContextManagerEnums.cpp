@@ -11,9 +11,15 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
             CzcsRpcContext::Loan context;
             ZCS_RETURN_IF_FAILED(LookupServerContext(CookieOf(serverHandle), context));
 
+            // A refusal leaves no handle, which the client could not close.
+            CzcsHeldShare share;
+            if (FAILED(share.Take(context->Holdings(), HeldKind::Enumerator, kEnumeratorCost))) {
+                *handle = nullptr;
+                return ZCS_E_HOLDS_TOO_MUCH;
+            }
             std::unique_ptr<CzcsRpcEnum> enumerator;
             ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
-            AddEnumContext(std::move(enumerator), handle);
+            AddEnumContext(std::move(enumerator), std::move(share), handle);
             return S_OK;
         });
 }
@@ -21,21 +27,31 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
 HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum& original, void** handle)
 {
     return CatchOutOfMemory("HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum&, void**)", [&] {
+        std::shared_ptr<CzcsHoldings> holdings;
+        {
+            const std::scoped_lock guard(m_EnumLock);
+            const auto found = m_Enums.find(&original);
+            if (found == m_Enums.end())
+                return ZCS_E_NO_CONNECTION;
+            holdings = found->second.share.Holdings();
+        }
+        CzcsHeldShare share;
+        ZCS_RETURN_IF_FAILED(share.Take(std::move(holdings), HeldKind::Enumerator, kEnumeratorCost));
         std::unique_ptr<CzcsRpcEnum> clone;
         ZCS_RETURN_IF_FAILED(original.Clone(clone));
-        AddEnumContext(std::move(clone), handle);
+        AddEnumContext(std::move(clone), std::move(share), handle);
         return S_OK;
     });
 }
 
-void CzcsRpcContextManager::AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, void** handle)
+void CzcsRpcContextManager::AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share, void** handle)
 {
     static constexpr GrowthSite kRegistrySite{kFile, 487};
 
     void* const address = enumerator.get();
     const std::scoped_lock guard(m_EnumLock);
     kRegistrySite.Pass();
-    m_Enums.try_emplace(address, std::move(enumerator));
+    m_Enums.try_emplace(address, XHeldEnum{std::move(enumerator), std::move(share)});
     *handle = address;
 }
 
@@ -53,6 +69,6 @@ HRESULT CzcsRpcContextManager::LookupEnumContext(void* handle, std::shared_ptr<C
     const auto found = m_Enums.find(handle);
     if (found == m_Enums.end())
         return ZCS_E_NO_CONNECTION;
-    enumerator = found->second;
+    enumerator = found->second.enumerator;
     return S_OK;
 }

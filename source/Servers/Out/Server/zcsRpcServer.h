@@ -5,6 +5,7 @@
 #include "ku/qlb/osdep/NamedEvent.h"
 #include "source/Common/zcsStoreServices.h"
 #include "source/Servers/Out/Server/zcsContextOwner.h"
+#include "source/Servers/Out/Server/zcsHoldings.h"
 #include "source/Servers/Out/Server/zcsReply.h"
 #include "source/Servers/Out/Server/zcsRpcClientNotifier.h"
 
@@ -64,6 +65,15 @@ public:
     CzcsRpcContext(IzcsContextOwner* manager, zcsID serverIdentity);
     virtual ~CzcsRpcContext();
 
+    /// Takes the context's share of what its client holds, which its users' shares come from. For the owner alone,
+    /// before the first request.
+    void Hold(CzcsHeldShare share) { m_Share = std::move(share); }
+    const std::shared_ptr<CzcsHoldings>& Holdings() const { return m_Share.Holdings(); }
+
+    /// A name as it comes back from the narrow code page, which is how the notification channel and the holdings know
+    /// it.
+    static ku::qlb::String ThroughCodePage(const WCHAR* name);
+
     /// Binds the context to its client and to the store. After a failure it is fit only to be destroyed.
     HRESULT Initialize(const WCHAR* clientName, u32 mode, const WCHAR* storagePath, u32 clientVersion,
                        u32* serverVersion);
@@ -83,7 +93,8 @@ public:
 
     // Users: zcsRpcServerUsers.cpp
 
-    /// A user that is registered already keeps its identity, names and flags.
+    /// A user that is registered already keeps its identity, names and flags. ZCS_E_HOLDS_TOO_MUCH for a new one that
+    /// the client has no room for.
     HRESULT RegisterUser(zcsID global, const WCHAR* userName, const WCHAR* groupName, u32 flags, u32* identity);
     HRESULT UnregisterUser(u32 identity);
     HRESULT GetUser(u32 identity, XUser& user);
@@ -203,9 +214,6 @@ private:
         return Query(m_Configuration.Get(), service);
     }
 
-    /// A name as it comes back from the narrow code page, which is how the notification channel knows it.
-    static ku::qlb::String ThroughCodePage(const WCHAR* name);
-
     bool IsStoreBusy() const;
     HRESULT OpenConfiguration(u32 mode, const WCHAR* storagePath);
     HRESULT NotifyOtherClients(u32 size, const u8* data, BOOL excludeOriginator);
@@ -252,9 +260,16 @@ private:
     RefPtr<IzcsChangeListNotifier> m_ChangeListNotifier;
     RefPtr<IzcsTransactionLockCfg> m_TransactionLock;
 
+    CzcsHeldShare m_Share;
+
+    struct XHeldUser {
+        XUser user;
+        CzcsHeldShare share;
+    };
+
     ku::qlb::Mutex m_UserLock;
-    std::list<XUser> m_Users; // guarded by m_UserLock
-    u32 m_NextUserCookie = 0; // guarded by m_UserLock
+    std::list<XHeldUser> m_Users; // guarded by m_UserLock
+    u32 m_NextUserCookie = 0;     // guarded by m_UserLock
 
     ku::qlb::Mutex m_GrantLock;
     std::list<ku::qlb::String> m_TransactionGroups; // guarded by m_GrantLock; granted and not completed, repeats kept

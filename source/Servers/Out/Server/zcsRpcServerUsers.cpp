@@ -20,13 +20,18 @@ HRESULT CzcsRpcContext::RegisterUser(zcsID global, const WCHAR* userName, const 
 
     return Serve("HRESULT CzcsRpcContext::RegisterUser(zcsID, const WCHAR*, const WCHAR*, u32, u32*)", [&] {
         const std::scoped_lock guard(m_UserLock);
-        if (const auto known = std::ranges::find(m_Users, global, &XUser::global); known != m_Users.end()) {
-            *identity = known->identity;
+        if (const auto known =
+                std::ranges::find(m_Users, global, [](const XHeldUser& each) { return each.user.global; });
+            known != m_Users.end()) {
+            *identity = known->user.identity;
             return S_OK;
         }
 
+        XHeldUser held{{m_NextUserCookie, global, ThroughCodePage(userName), ThroughCodePage(groupName), flags}, {}};
+        ZCS_RETURN_IF_FAILED(held.share.Take(Holdings(), HeldKind::User,
+                                             kUserCost + CostOf(held.user.userName) + CostOf(held.user.groupName)));
         kUserSite.Pass();
-        m_Users.push_back({m_NextUserCookie, global, ThroughCodePage(userName), ThroughCodePage(groupName), flags});
+        m_Users.push_back(std::move(held));
         *identity = m_NextUserCookie++;
         return S_OK;
     });
@@ -36,7 +41,8 @@ HRESULT CzcsRpcContext::UnregisterUser(u32 identity)
 {
     return Serve("HRESULT CzcsRpcContext::UnregisterUser(u32)", [&] {
         const std::scoped_lock guard(m_UserLock);
-        return m_Users.remove_if([&](const XUser& user) { return user.identity == identity; }) ? S_OK : S_FALSE;
+        return m_Users.remove_if([&](const XHeldUser& each) { return each.user.identity == identity; }) ? S_OK
+                                                                                                        : S_FALSE;
     });
 }
 
@@ -44,10 +50,11 @@ HRESULT CzcsRpcContext::GetUser(u32 identity, XUser& user)
 {
     return Serve("HRESULT CzcsRpcContext::GetUser(u32, CzcsRpcContext::XUser&)", [&] {
         const std::scoped_lock guard(m_UserLock);
-        const auto found = std::ranges::find(m_Users, identity, &XUser::identity);
+        const auto found =
+            std::ranges::find(m_Users, identity, [](const XHeldUser& each) { return each.user.identity; });
         if (found == m_Users.end())
             return E_FAIL;
-        user = *found;
+        user = found->user;
         return S_OK;
     });
 }

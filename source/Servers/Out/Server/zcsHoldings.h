@@ -1,0 +1,83 @@
+// What clients keep between requests: their contexts, their enumerators and their users.
+//
+// A client is known by its name, and its contexts share one tally. Each kind has a limit for one client, the bytes of
+// all kinds together have another, and the bytes of all clients together stay within a budget that the host may set.
+// A thing's share is taken before it is made, and given back once it is gone.
+#pragma once
+
+#include "ku/qlb/Mutex.h"
+#include "ku/qlb/String.h"
+#include "source/Common/zcsTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <memory>
+
+enum class HeldKind { Context, Enumerator, User };
+
+/// What a request that would pass a limit answers. It changes nothing.
+constexpr HRESULT ZCS_E_HOLDS_TOO_MUCH = E_FAIL;
+
+/// What one client holds.
+class CzcsHoldings {
+public:
+    /// The most of each kind, by HeldKind, and the most bytes of all kinds, that one client may hold.
+    static constexpr std::array<u32, 3> kMostHeld{256, 4096, 4096};
+    static constexpr std::size_t kMostBytes = std::size_t{16} << 20;
+
+    /// What all clients together may hold; 128 MiB at first.
+    static void SetBudget(std::size_t bytes);
+
+    /// False, with nothing taken, when this would pass one of the limits.
+    bool Take(HeldKind kind, std::size_t bytes);
+    void GiveBack(HeldKind kind, std::size_t bytes);
+
+private:
+    ku::qlb::Mutex m_Lock;
+    std::array<u32, 3> m_Held{}; // guarded by m_Lock
+    std::size_t m_Bytes = 0;     // guarded by m_Lock
+};
+
+/// One thing's part of what its client holds. A share without holdings stands for a thing that nobody counts.
+class CzcsHeldShare {
+public:
+    CzcsHeldShare() = default;
+    CzcsHeldShare(CzcsHeldShare&& other) noexcept;
+    CzcsHeldShare& operator=(CzcsHeldShare&& other) noexcept;
+    ~CzcsHeldShare() { GiveBack(); }
+
+    /// ZCS_E_HOLDS_TOO_MUCH, with nothing taken, when it would pass a limit.
+    HRESULT Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes);
+    void GiveBack();
+
+    const std::shared_ptr<CzcsHoldings>& Holdings() const { return m_Holdings; }
+
+private:
+    std::shared_ptr<CzcsHoldings> m_Holdings;
+    HeldKind m_Kind = HeldKind::Context;
+    std::size_t m_Bytes = 0;
+};
+
+/// The holdings of every client that holds something, by name. Thread-safe.
+class CzcsHoldingsRegistry {
+public:
+    /// Throws std::bad_alloc.
+    std::shared_ptr<CzcsHoldings> Of(const ku::qlb::String& client);
+
+private:
+    ku::qlb::Mutex m_Lock;
+    std::map<ku::qlb::String, std::weak_ptr<CzcsHoldings>> m_Holdings; // guarded by m_Lock; some of them gone
+    std::size_t m_SweptSize = 0;                                       // guarded by m_Lock
+};
+
+/// What the server keeps of each kind, beyond its texts, as measured on a 64-bit host.
+constexpr std::size_t kContextCost = 2048;
+constexpr std::size_t kEnumeratorCost = 2048;
+constexpr std::size_t kUserCost = 256;
+
+/// What a kept text costs beyond its kind's share.
+inline std::size_t CostOf(const ku::qlb::String& text)
+{
+    return (text.size() + 1) * sizeof(*text.c_str());
+}
