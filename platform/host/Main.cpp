@@ -123,6 +123,8 @@ int Serve(const Options& options)
     rpcModule.Find<decltype(RpcHostSetListenAddress)>("RpcHostSetListenAddress")(options.listenAddress.c_str());
     rpcModule.Find<decltype(RpcHostSetRequestBudget)>("RpcHostSetRequestBudget")(std::size_t{options.requestBudgetMiB}
                                                                                  << 20);
+    serverModule.Find<decltype(zcssvr_HostSetHeldBudget)>("zcssvr_HostSetHeldBudget")(std::size_t{options.heldBudgetMiB}
+                                                                                      << 20);
 
     // The server would open the store only for its first client, and close it after its last.
     const RefPtr<IzcsConfiguration> store = OpenStore(storeModule);

@@ -20,6 +20,8 @@ Loads the configuration server and runs it until SIGINT or SIGTERM.
   --trace MASK        0x01 failures, 0x02 errors, 0x10 calls, 0x20 progress (default 0x03)
   --request-budget N  MiB that the requests of all clients together may hold (default 256);
                       a request beyond it is refused as too busy
+  --held-budget N     MiB that what all clients keep between requests may hold (default 128);
+                      a context, enumerator or user beyond it is refused
   --version           show the server module's version strings
   --help              show this
 )";
@@ -127,6 +129,8 @@ Options ParseOptions(int argc, char** argv)
             options.traceMask = option.Number();
         else if (option.Name() == "--request-budget")
             options.requestBudgetMiB = option.MiB();
+        else if (option.Name() == "--held-budget")
+            options.heldBudgetMiB = option.MiB();
         else
             throw BadOption("unknown option '" + std::string(*word) + "'");
     }

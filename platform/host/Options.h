@@ -22,6 +22,7 @@ struct Options {
     u32 remoteAccess = 1;
     u32 traceMask = 0x03;
     u32 requestBudgetMiB = 256;
+    u32 heldBudgetMiB = 128;
 };
 
 struct BadOption : std::runtime_error {

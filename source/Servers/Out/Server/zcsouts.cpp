@@ -3,6 +3,7 @@
 #include "source/Servers/Out/Server/zcsouts.h"
 
 #include "source/Servers/Out/Server/zcsContextManager.h"
+#include "source/Servers/Out/Server/zcsHoldings.h"
 #include "source/Servers/Out/Server/zcsRpcListenerThread.h"
 #include "source/Servers/Out/Server/zcsRpcSingletonServer.h"
 #include "source/Servers/Out/Server/zcsTrace.h"
@@ -56,4 +57,9 @@ int zcssvr_StartupLibraryCleanup()
 
     zcsTrace(kTraceProgress, "zcssvr_StartupLibraryCleanup: closed all ZCS rpc connections and shut down");
     return 0;
+}
+
+void zcssvr_HostSetHeldBudget(std::size_t bytes)
+{
+    CzcsHoldings::SetBudget(bytes);
 }
