@@ -1,5 +1,6 @@
 #include "platform/rpc/AssociationGroup.h"
 
+#include "platform/rpc/Heap.h"
 #include "platform/rpc/Status.h"
 #include "platform/vxworks/Immortal.h"
 
@@ -49,6 +50,10 @@ AssociationGroup::~AssociationGroup()
 {
     for (auto& [serial, handle] : m_Handles)
         RunDown(handle);
+
+    // What the client held is free now, but scattered among what others hold.
+    if (!m_Handles.empty())
+        NoteHandlesRunDown();
 
     auto& table = vxhost::Immortal<GroupTable>();
     const std::scoped_lock guard(table.lock);

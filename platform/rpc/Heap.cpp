@@ -14,6 +14,11 @@ void NoteLargeCallEnded()
     t_Owed = true;
 }
 
+void NoteHandlesRunDown()
+{
+    t_Owed = true;
+}
+
 bool OwesHeapTidying()
 {
     return t_Owed;
