@@ -71,7 +71,7 @@ private:
     std::size_t m_SweptSize = 0;                                       // guarded by m_Lock
 };
 
-/// What the server keeps of each kind, beyond its texts, as measured on a 64-bit host.
+/// What a thing of each kind counts for beyond its texts: more than it costs on a 64-bit host, its handle included.
 constexpr std::size_t kContextCost = 2048;
 constexpr std::size_t kEnumeratorCost = 2048;
 constexpr std::size_t kUserCost = 256;
