@@ -1,10 +1,13 @@
-"""Large commits from one client at once: the server's memory stays within the request budget's reach, and goes back."""
+"""The server's memory stays within the reach of its limits, and goes back: after large commits from several clients at
+once, and after a client that hoarded what it may keep between requests."""
 
 import struct
 import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
+from uuid import uuid4
 
+from client import E_FAIL, Failure
 from formats import ChangeList
 from host import HostTest
 from samples import new_device
@@ -42,6 +45,35 @@ class LargeCommits(HostTest):
             self.assertLess(time.monotonic() - finished, 5)
             time.sleep(0.05)
         self.client().commit(new_device(1))
+
+
+class Hoards(HostTest):
+    def test_what_a_hoarding_client_kept_goes_back_when_it_leaves(self):
+        pid = self.host.process.pid
+        self.client().close()
+        idle = megabytes(pid, "VmRSS")
+
+        # Users with long names, which reach the bytes that one client may hold before their count.
+        hoarder = self.client("hoarder")
+        name = "u" * 4000
+        for count in range(5000):
+            try:
+                hoarder.RegisterUser(uuid4(), name, name, 0)
+            except Failure as failure:
+                self.assertEqual(failure.reply.result, E_FAIL)
+                break
+        else:
+            self.fail("the hoarder was never refused")
+        hoard = megabytes(pid, "VmRSS") - idle
+        self.assertGreater(hoard, 8, f"{count} users")
+        self.assertLess(hoard, 64)
+        self.client().RegisterUser(uuid4(), name, name, 0)
+
+        hoarder.close()
+        left = time.monotonic()
+        while megabytes(pid, "VmRSS") > idle + 4:
+            self.assertLess(time.monotonic() - left, 5)
+            time.sleep(0.05)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,88 @@
+// What clients keep between requests is held to limits.
+
+#include "tests/hosting/HostingTest.h"
+
+#include <functional>
+
+namespace {
+
+/// One kind of thing that a client keeps: how it makes one, uses one, and ends one.
+struct HeldKindCase {
+    const char* kind;
+    u32 limit; ///< of the hoarder, beyond what it holds once it has been created
+    std::function<HRESULT(const WCHAR* name, void* client, void** made)> make;
+    std::function<HRESULT(void* client, void* made)> use;
+    std::function<HRESULT(void* client, void* made)> end;
+};
+
+u32 s_NextUser = 1000;
+
+const HeldKindCase kKinds[] = {
+    {"enumerators", 4096,
+     [](const WCHAR*, void* client, void** made) {
+         const Bytes everything = U32(2);
+         return zcsRpcEnumCreate(nullptr, client, 0, FALSE, TRUE, everything.size(), everything.data(), made);
+     },
+     [](void*, void* made) {
+         zcsID id;
+         u32 fetched = 0;
+         return zcsRpcEnumNext(nullptr, made, 1, &id, &fetched);
+     },
+     [](void*, void* made) { return zcsRpcEnumDestroy(nullptr, &made); }},
+    {"contexts", 255,
+     [](const WCHAR* name, void*, void** made) {
+         u32 serverVersion = 0;
+         return zcsRpcServerCreate(nullptr, name, 0, kVersion4, &serverVersion, made);
+     },
+     [](void*, void* made) {
+         u32 identity = 0;
+         u32 changeNumber = 0;
+         return zcsRpcServerRegisterUser(nullptr, made, Id(71), 0, u"", 0, u"", 0, &identity, &changeNumber);
+     },
+     [](void*, void* made) { return zcsRpcServerDestroy(nullptr, &made); }},
+    {"users", 4095,
+     [](const WCHAR*, void* client, void** made) {
+         u32 identity = 0;
+         u32 changeNumber = 0;
+         const HRESULT result = zcsRpcServerRegisterUser(nullptr, client, Id(s_NextUser++), 4, u"user", 0, u"", 0,
+                                                         &identity, &changeNumber);
+         *made = SUCCEEDED(result) ? HandleOf(identity) : nullptr;
+         return result;
+     },
+     [](void* client, void* made) {
+         ReplyPtr<u8> buffer;
+         u32 size = 0;
+         return zcsRpcServerGetObject(nullptr, client, CookieOf(made), Id(1), buffer.Out(), &size);
+     },
+     [](void* client, void* made) { return zcsRpcServerUnregisterUser(nullptr, client, CookieOf(made)); }},
+};
+
+class HeldKinds : public HostingTest, public testing::WithParamInterface<HeldKindCase> {};
+
+} // namespace
+
+TEST_P(HeldKinds, AClientPastItsLimitIsRefusedAndKeepsWhatItHoldsWhileAnotherIsServed)
+{
+    const HeldKindCase& kind = GetParam();
+    void* const hoarder = Create(u"hoarder");
+    std::vector<void*> made(kind.limit);
+    for (void*& each : made)
+        ASSERT_EQ(kind.make(u"hoarder", hoarder, &each), S_OK);
+
+    void* refused = HandleOf(9);
+    EXPECT_EQ(kind.make(u"hoarder", hoarder, &refused), E_FAIL);
+    EXPECT_EQ(refused, nullptr) << "a refusal leaves nothing that the client would have to close";
+    EXPECT_EQ(kind.use(hoarder, made.front()), S_OK);
+    EXPECT_EQ(kind.use(hoarder, made.back()), S_OK);
+
+    void* const newcomer = Create(u"newcomer");
+    void* theNewcomers = nullptr;
+    ASSERT_EQ(kind.make(u"newcomer", newcomer, &theNewcomers), S_OK);
+    EXPECT_EQ(kind.use(newcomer, theNewcomers), S_OK);
+
+    ASSERT_EQ(kind.end(hoarder, made.back()), S_OK);
+    EXPECT_EQ(kind.make(u"hoarder", hoarder, &made.back()), S_OK) << "what has ended makes room";
+}
+
+INSTANTIATE_TEST_SUITE_P(, HeldKinds, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<HeldKindCase>& each) { return each.param.kind; });
