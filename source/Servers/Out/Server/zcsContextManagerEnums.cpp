@@ -19,6 +19,15 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
             }
             std::unique_ptr<CzcsRpcEnum> enumerator;
             ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
+
+            // The store keeps the matches for as long as the enumerator and its clones live.
+            const u32 matches = enumerator->Left();
+            const std::size_t matchBytes =
+                matches > CzcsHoldings::kMostBytes / kMatchCost ? CzcsHoldings::kMostBytes + 1 : matches * kMatchCost;
+            if (FAILED(share.Grow(matchBytes))) {
+                *handle = nullptr;
+                return ZCS_E_HOLDS_TOO_MUCH;
+            }
             AddEnumContext(std::move(enumerator), std::move(share), handle);
             return S_OK;
         });

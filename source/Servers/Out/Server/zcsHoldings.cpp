@@ -27,22 +27,21 @@ void CzcsHoldings::SetBudget(std::size_t bytes)
     s_Budget = bytes;
 }
 
-bool CzcsHoldings::Take(HeldKind kind, std::size_t bytes)
+bool CzcsHoldings::Take(HeldKind kind, u32 count, std::size_t bytes)
 {
     const auto index = static_cast<std::size_t>(kind);
     const std::scoped_lock guard(m_Lock);
-    if (m_Held[index] >= kMostHeld[index] || m_Bytes > kMostBytes || bytes > kMostBytes - m_Bytes ||
-        !TakeFromBudget(bytes))
+    if (count > kMostHeld[index] - m_Held[index] || bytes > kMostBytes - m_Bytes || !TakeFromBudget(bytes))
         return false;
-    ++m_Held[index];
+    m_Held[index] += count;
     m_Bytes += bytes;
     return true;
 }
 
-void CzcsHoldings::GiveBack(HeldKind kind, std::size_t bytes)
+void CzcsHoldings::GiveBack(HeldKind kind, u32 count, std::size_t bytes)
 {
     const std::scoped_lock guard(m_Lock);
-    --m_Held[static_cast<std::size_t>(kind)];
+    m_Held[static_cast<std::size_t>(kind)] -= count;
     m_Bytes -= bytes;
     s_Taken.fetch_sub(bytes, std::memory_order_relaxed);
 }
@@ -65,7 +64,7 @@ CzcsHeldShare& CzcsHeldShare::operator=(CzcsHeldShare&& other) noexcept
 HRESULT CzcsHeldShare::Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes)
 {
     GiveBack();
-    if (holdings && !holdings->Take(kind, bytes))
+    if (holdings && !holdings->Take(kind, 1, bytes))
         return ZCS_E_HOLDS_TOO_MUCH;
     m_Holdings = std::move(holdings);
     m_Kind = kind;
@@ -73,10 +72,18 @@ HRESULT CzcsHeldShare::Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kin
     return S_OK;
 }
 
+HRESULT CzcsHeldShare::Grow(std::size_t bytes)
+{
+    if (m_Holdings && !m_Holdings->Take(m_Kind, 0, bytes))
+        return ZCS_E_HOLDS_TOO_MUCH;
+    m_Bytes += bytes;
+    return S_OK;
+}
+
 void CzcsHeldShare::GiveBack()
 {
     if (const auto holdings = std::exchange(m_Holdings, nullptr))
-        holdings->GiveBack(m_Kind, std::exchange(m_Bytes, 0));
+        holdings->GiveBack(m_Kind, 1, std::exchange(m_Bytes, 0));
 }
 
 std::shared_ptr<CzcsHoldings> CzcsHoldingsRegistry::Of(const ku::qlb::String& client)

@@ -29,9 +29,10 @@ public:
     /// What all clients together may hold; 128 MiB at first.
     static void SetBudget(std::size_t bytes);
 
-    /// False, with nothing taken, when this would pass one of the limits.
-    bool Take(HeldKind kind, std::size_t bytes);
-    void GiveBack(HeldKind kind, std::size_t bytes);
+    /// False, with nothing taken, when this would pass one of the limits. `count` is 1 for a new thing, and 0 for
+    /// more bytes of one.
+    bool Take(HeldKind kind, u32 count, std::size_t bytes);
+    void GiveBack(HeldKind kind, u32 count, std::size_t bytes);
 
 private:
     ku::qlb::Mutex m_Lock;
@@ -49,6 +50,10 @@ public:
 
     /// ZCS_E_HOLDS_TOO_MUCH, with nothing taken, when it would pass a limit.
     HRESULT Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes);
+
+    /// The same, for bytes that the thing turns out to hold beyond those taken.
+    HRESULT Grow(std::size_t bytes);
+
     void GiveBack();
 
     const std::shared_ptr<CzcsHoldings>& Holdings() const { return m_Holdings; }
@@ -75,6 +80,9 @@ private:
 constexpr std::size_t kContextCost = 2048;
 constexpr std::size_t kEnumeratorCost = 2048;
 constexpr std::size_t kUserCost = 256;
+
+/// What the store keeps for each object that an enumerator has yet to deliver, at most.
+constexpr std::size_t kMatchCost = 16;
 
 /// What a kept text costs beyond its kind's share.
 inline std::size_t CostOf(const ku::qlb::String& text)

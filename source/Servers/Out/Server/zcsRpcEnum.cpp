@@ -103,6 +103,14 @@ HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetch
     return result;
 }
 
+u32 CzcsRpcEnum::Left()
+{
+    u32 left = 0;
+    const HRESULT result = InTurn(
+        [&](CzcsRpcContext*) { return m_IDs ? m_IDs->Next(0, nullptr, &left) : m_Objects->Next(0, nullptr, &left); });
+    return SUCCEEDED(result) ? left : 0;
+}
+
 HRESULT CzcsRpcEnum::Skip(u32 count)
 {
     return InTurn([&](CzcsRpcContext*) { return m_IDs ? m_IDs->Skip(count) : m_Objects->Skip(count); });

@@ -20,6 +20,9 @@ public:
     HRESULT NextIDs(u32 count, GUID* ids, u32* fetched);
     HRESULT Next(u32 count, u32* fetched, u8** records, u32* size);
 
+    /// How many items the store has yet to deliver; 0 when it does not say.
+    u32 Left();
+
     HRESULT Skip(u32 count);
     HRESULT Reset();
     HRESULT Clone(std::unique_ptr<CzcsRpcEnum>& clone);
