@@ -86,3 +86,22 @@ TEST_P(HeldKinds, AClientPastItsLimitIsRefusedAndKeepsWhatItHoldsWhileAnotherIsS
 
 INSTANTIATE_TEST_SUITE_P(, HeldKinds, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<HeldKindCase>& each) { return each.param.kind; });
+
+TEST_F(HostingTest, AnEnumeratorCountsTheMatchesThatTheStoreKeepsForIt)
+{
+    ClientList many;
+    for (u32 id = 10001; id <= 11998; ++id)
+        many.Add(id);
+    m_Store.Seed(many);
+
+    // 2 KiB and 16 bytes for each of the 2,000 objects: 34,048 bytes, of which 16 MiB hold 492.
+    void* const hoarder = Create(u"hoarder");
+    const Bytes everything = U32(2);
+    int opened = 0;
+    for (void* enumerator = nullptr; opened <= 4096; ++opened) {
+        if (zcsRpcEnumCreate(nullptr, hoarder, 0, FALSE, TRUE, everything.size(), everything.data(), &enumerator) !=
+            S_OK)
+            break;
+    }
+    EXPECT_EQ(opened, 492);
+}
