@@ -2,6 +2,17 @@
 
 #include "source/Servers/Out/Server/zcsContextManager.h"
 
+namespace {
+
+/// The store keeps an enumerator's matches for as long as it and its clones live.
+std::size_t MatchBytes(CzcsRpcEnum& enumerator)
+{
+    const u32 matches = enumerator.Left();
+    return matches > CzcsHoldings::kMostBytes / kMatchCost ? CzcsHoldings::kMostBytes + 1 : matches * kMatchCost;
+}
+
+} // namespace
+
 HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identity, bool objects, bool ids,
                                                  u32 querySize, const u8* query, void** handle)
 {
@@ -11,22 +22,18 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
             CzcsRpcContext::Loan context;
             ZCS_RETURN_IF_FAILED(LookupServerContext(CookieOf(serverHandle), context));
 
-            // A refusal leaves no handle, which the client could not close.
             CzcsHeldShare share;
-            if (FAILED(share.Take(context->Holdings(), HeldKind::Enumerator, kEnumeratorCost))) {
-                *handle = nullptr;
-                return ZCS_E_HOLDS_TOO_MUCH;
-            }
             std::unique_ptr<CzcsRpcEnum> enumerator;
-            ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
+            HRESULT held = share.Take(context->Holdings(), HeldKind::Enumerator, kEnumeratorCost);
+            if (SUCCEEDED(held)) {
+                ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
+                held = share.Grow(MatchBytes(*enumerator));
+            }
 
-            // The store keeps the matches for as long as the enumerator and its clones live.
-            const u32 matches = enumerator->Left();
-            const std::size_t matchBytes =
-                matches > CzcsHoldings::kMostBytes / kMatchCost ? CzcsHoldings::kMostBytes + 1 : matches * kMatchCost;
-            if (FAILED(share.Grow(matchBytes))) {
+            // A refusal leaves no handle, which the client could not close.
+            if (FAILED(held)) {
                 *handle = nullptr;
-                return ZCS_E_HOLDS_TOO_MUCH;
+                return held;
             }
             AddEnumContext(std::move(enumerator), std::move(share), handle);
             return S_OK;
