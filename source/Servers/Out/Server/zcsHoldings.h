@@ -1,4 +1,5 @@
-// What clients keep between requests: their contexts, their enumerators and their users.
+// What clients keep between requests: their contexts, their enumerators, their users and the transactions granted to
+// them.
 //
 // A client is known by its name, and its contexts share one tally. Each kind has a limit for one client, the bytes of
 // all kinds together have another, and the bytes of all clients together stay within a budget that the host may set.
@@ -14,7 +15,7 @@
 #include <map>
 #include <memory>
 
-enum class HeldKind { Context, Enumerator, User };
+enum class HeldKind { Context, Enumerator, User, Grant };
 
 /// What a request that would pass a limit answers. It changes nothing.
 constexpr HRESULT ZCS_E_HOLDS_TOO_MUCH = E_FAIL;
@@ -23,7 +24,7 @@ constexpr HRESULT ZCS_E_HOLDS_TOO_MUCH = E_FAIL;
 class CzcsHoldings {
 public:
     /// The most of each kind, by HeldKind, and the most bytes of all kinds, that one client may hold.
-    static constexpr std::array<u32, 3> kMostHeld{256, 4096, 4096};
+    static constexpr std::array<u32, 4> kMostHeld{256, 4096, 4096, 4096};
     static constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 
     /// What all clients together may hold; 128 MiB at first.
@@ -36,7 +37,7 @@ public:
 
 private:
     ku::qlb::Mutex m_Lock;
-    std::array<u32, 3> m_Held{}; // guarded by m_Lock
+    std::array<u32, 4> m_Held{}; // guarded by m_Lock
     std::size_t m_Bytes = 0;     // guarded by m_Lock
 };
 
@@ -80,6 +81,7 @@ private:
 constexpr std::size_t kContextCost = 2048;
 constexpr std::size_t kEnumeratorCost = 2048;
 constexpr std::size_t kUserCost = 256;
+constexpr std::size_t kGrantCost = 256;
 
 /// What the store keeps for each object that an enumerator has yet to deliver, at most.
 constexpr std::size_t kMatchCost = 16;

@@ -271,8 +271,13 @@ private:
     std::list<XHeldUser> m_Users; // guarded by m_UserLock
     u32 m_NextUserCookie = 0;     // guarded by m_UserLock
 
+    struct XHeldGrant {
+        ku::qlb::String group;
+        CzcsHeldShare share;
+    };
+
     ku::qlb::Mutex m_GrantLock;
-    std::list<ku::qlb::String> m_TransactionGroups; // guarded by m_GrantLock; granted and not completed, repeats kept
+    std::list<XHeldGrant> m_TransactionGroups; // guarded by m_GrantLock; granted and not completed, repeats kept
 
     ku::qlb::Mutex m_SentLock;
     std::set<zcsID> m_SentObjects;       // guarded by m_SentLock; sent in full, and not changed since

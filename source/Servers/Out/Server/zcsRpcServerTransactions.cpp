@@ -18,12 +18,20 @@ HRESULT CzcsRpcContext::IsClientTransactionAvailable(const WCHAR* group, DWORD p
             RefPtr<IzcsServerSynchronizedConfiguration> store;
             ZCS_RETURN_IF_FAILED(QueryStore(store));
 
+            // The store is not asked for a grant that the client would have no room for.
             const std::scoped_lock guard(m_GrantLock);
+            XHeldGrant grant{group, {}};
+            if (FAILED(grant.share.Take(Holdings(), HeldKind::Grant, kGrantCost + CostOf(grant.group)))) {
+                *canTransact = FALSE;
+                *lastChangeNumber = 0;
+                return ZCS_E_HOLDS_TOO_MUCH;
+            }
+
             const HRESULT result =
                 store->IsClientTransactionAvailable(group, processID, threadID, canTransact, lastChangeNumber);
             if (SUCCEEDED(result) && *canTransact == TRUE) {
                 kGrantSite.Pass();
-                m_TransactionGroups.emplace_back(group);
+                m_TransactionGroups.push_back(std::move(grant));
             }
             return result;
         });
@@ -37,7 +45,7 @@ HRESULT CzcsRpcContext::ClientTransactionComplete(const WCHAR* group, DWORD proc
     const std::scoped_lock guard(m_GrantLock);
     const HRESULT result = store->ClientTransactionComplete(group, processID, threadID);
     if (SUCCEEDED(result))
-        m_TransactionGroups.remove_if([&](const ku::qlb::String& granted) { return granted == group; });
+        m_TransactionGroups.remove_if([&](const XHeldGrant& granted) { return granted.group == group; });
     return result;
 }
 
@@ -61,6 +69,6 @@ void CzcsRpcContext::ReleaseTransactions()
     if (FAILED(QueryStore(store)))
         return;
     const std::scoped_lock guard(m_GrantLock);
-    for (const ku::qlb::String& group : m_TransactionGroups)
-        store->ReleaseTransaction(group.c_str(), 0, 0, 0);
+    for (const XHeldGrant& granted : m_TransactionGroups)
+        store->ReleaseTransaction(granted.group.c_str(), 0, 0, 0);
 }
