@@ -105,3 +105,24 @@ TEST_F(HostingTest, AnEnumeratorCountsTheMatchesThatTheStoreKeepsForIt)
     }
     EXPECT_EQ(opened, 492);
 }
+
+TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItCompletesThem)
+{
+    void* const hoarder = Create(u"hoarder");
+    const auto begin = [&](void* client, DWORD process) {
+        BOOL canTransact = FALSE;
+        u32 last = 0;
+        const HRESULT result =
+            zcsRpcServerClientBeginTransaction(nullptr, client, process, 1, 2, u"A", &canTransact, &last);
+        return SUCCEEDED(result) && !canTransact ? S_FALSE : result;
+    };
+
+    // The same holder is granted the same group again, and each grant is kept until the group is completed.
+    for (int grant = 0; grant < 4096; ++grant)
+        ASSERT_EQ(begin(hoarder, 1), S_OK);
+    EXPECT_EQ(begin(hoarder, 1), E_FAIL);
+    EXPECT_EQ(begin(Create(u"newcomer"), 2), S_FALSE) << "the group is still the hoarder's";
+
+    ASSERT_EQ(zcsRpcServerClientEndTransaction(nullptr, hoarder, 1, 1, 2, u"A"), S_OK);
+    EXPECT_EQ(begin(hoarder, 1), S_OK);
+}
