@@ -7,25 +7,6 @@
 
 namespace host {
 
-const char* const kUsage = R"(Usage: zcshost [option...]
-Loads the configuration server and runs it until SIGINT or SIGTERM.
-
-  --root DIR          the target's file system (default: the parent of this program's folder)
-  --listen ADDRESS    the IPv4 address of the RPC endpoints (default 127.0.0.1);
-                      the protocol has no authentication
-  --bootstrap-port N  the bootstrap endpoint (default 7310)
-  --rpc-port N        the main endpoint (default 7311)
-  --notify-port N     the notification channel, on every address (default 7312)
-  --remote-access N   0: no endpoints; 1: endpoints and notifications (default); more: endpoints only
-  --trace MASK        0x01 failures, 0x02 errors, 0x10 calls, 0x20 progress (default 0x03)
-  --request-budget N  MiB that the requests of all clients together may hold (default 256);
-                      a request beyond it is refused as too busy
-  --held-budget N     MiB that what all clients keep between requests may hold (default 128);
-                      a context, enumerator or user beyond it is refused
-  --version           show the server module's version strings
-  --help              show this
-)";
-
 namespace {
 
 /// Sizes in bytes stay within 32 bits.
