@@ -9,8 +9,7 @@
 #include "source/Servers/Out/Server/zcsSettings.h"
 #include "source/Servers/Out/Server/zcsTrace.h"
 
-#include <poll.h>
-#include <sys/socket.h>
+#include <sockLib.h>
 
 #include <cerrno>
 #include <list>

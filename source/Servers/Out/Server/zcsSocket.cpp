@@ -1,11 +1,7 @@
 #include "source/Servers/Out/Server/zcsSocket.h"
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <ioLib.h>
+#include <sockLib.h>
 
 #include <algorithm>
 #include <cerrno>
