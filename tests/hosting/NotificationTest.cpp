@@ -69,6 +69,17 @@ protected:
         EXPECT_EQ(Manager().NotifyChanges(originator, 4, U32(payload).data(), excludeOriginator), S_OK);
     }
 
+    /// Whether a table gives the client the object as a bare GUID. Either way, the client holds it afterwards.
+    static bool Holds(void* client, u32 number)
+    {
+        zcsID id = Id(number);
+        zcsID classID = Id(kNode);
+        ReplyPtr<u8> table;
+        u32 size = 0;
+        EXPECT_EQ(zcsRpcServerGetObjectsByClass(nullptr, client, 0, 1, &id, &classID, table.Out(), &size), S_OK);
+        return size == 4 + 16;
+    }
+
     ReservedPort m_Port;
 };
 
@@ -121,9 +132,9 @@ public:
     ~DeliveryDeadline() { zcsSetDeliveryDeadline(5s, 1s); }
 };
 
-TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHoldsUpNobodyLonger)
+TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHoldsUpNobody)
 {
-    // 3.3 s for 32 MiB. The sipper would need twenty, and the server can hold no more than a few MiB for it meanwhile.
+    // 3.3 s for 32 MiB. The sipper would need twenty.
     const DeliveryDeadline deadline(100ms, 100ms);
     const std::size_t frameSize = sizeof(u32) + (32 << 20);
     Create(u"s");
@@ -136,21 +147,80 @@ TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHolds
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i] = static_cast<u8>(i * 7 + i / 4096);
     std::atomic<std::size_t> sipped = 0;
-    auto sipping = std::async(std::launch::async, [&] { sipper.Sip(16 << 10, 10ms, frameSize, sipped); });
-    auto keeping = std::async(std::launch::async, [&] { return keeper.Next(); });
+    auto sipping = std::async(std::launch::async, [&] {
+        sipper.Sip(16 << 10, 10ms, frameSize, sipped);
+        return std::chrono::steady_clock::now();
+    });
+    auto keeping = std::async(std::launch::async, [&] {
+        const bool whole = keeper.Next() == list;
+        return std::pair(whole, std::chrono::steady_clock::now());
+    });
 
     const auto queued = std::chrono::steady_clock::now();
     EXPECT_EQ(Manager().NotifyChanges(u"o", list.size(), list.data(), TRUE), S_OK);
-    Await([&] { return sipped > 0; });
-    Create(u"newcomer");
-    const auto waited = std::chrono::steady_clock::now() - queued;
-    const std::size_t sippedByThen = sipped;
+    const auto [whole, kept] = keeping.get();
+    const auto closed = sipping.get();
 
-    EXPECT_GE(waited, 3300ms) << "for the deadline grows with the frame";
-    EXPECT_LT(sippedByThen, frameSize / 2) << "for the newcomer waits no longer than the deadline";
-    sipping.get();
+    EXPECT_TRUE(whole) << "for one that keeps up takes it whole";
+    EXPECT_LT(kept, closed) << "and does not wait for the sipper";
+    EXPECT_GE(closed - queued, 3300ms) << "for the deadline grows with the frame";
     EXPECT_LT(sipped, frameSize) << "for the sipper's connection was closed";
-    EXPECT_TRUE(keeping.get() == list) << "for one that keeps up takes it whole";
+}
+
+/// In place of the real bound, for one test.
+class BacklogBound : ku::qlb::Noncopyable {
+public:
+    explicit BacklogBound(u32 bytes) { zcsSetBacklogBound(bytes); }
+    ~BacklogBound() { zcsSetBacklogBound(4 << 20); }
+};
+
+TEST_F(HostedNotifications, AListenerThatFallsBehindIsClosedOnlyOnceItsBacklogPassesTheBoundAndHoldsUpNobody)
+{
+    // 12.5 MiB, about 4 MiB of which the sockets can hold; the rest waits in the listener's backlog.
+    constexpr u32 kFrames = 200;
+    constexpr u32 kFrameSize = 64 << 10;
+    const DeliveryDeadline deadline(60s, 0ms);
+    const struct {
+        u32 bound;
+        bool closed;
+    } cases[] = {{1 << 20, true}, {16 << 20, false}};
+
+    for (const auto& [bound, closed] : cases) {
+        const BacklogBound bounded(bound);
+        Create(u"f");
+        Create(u"s");
+        const Connection fast(m_Port, 'f');
+        const Connection slow(m_Port, 's', 64 << 10);
+        AwaitRegistrations();
+
+        // The writer keeps no more than a few frames ahead of the fast listener, which the slow one must not slow.
+        std::atomic<u32> fastHeard = 0;
+        auto hearing = std::async(std::launch::async, [&] {
+            for (Bytes list; fastHeard < kFrames && (list = fast.Next()).size() == kFrameSize; ++fastHeard)
+                EXPECT_EQ(Bytes(list.begin(), list.begin() + sizeof(u32)), U32(fastHeard));
+        });
+        for (u32 number = 0; number < kFrames; ++number) {
+            Await([&] { return number < fastHeard + 4 || hearing.wait_for(0s) == std::future_status::ready; });
+            Bytes list = U32(number);
+            list.resize(kFrameSize);
+            EXPECT_EQ(Manager().NotifyChanges(u"o", list.size(), list.data(), TRUE), S_OK);
+        }
+        hearing.get();
+        ASSERT_EQ(fastHeard, kFrames) << "while the slow one has not read a byte";
+
+        u32 heard = 0;
+        for (Bytes list; heard < kFrames && !(list = slow.Next()).empty(); ++heard) {
+            ASSERT_EQ(Bytes(list.begin(), list.begin() + sizeof(u32)), U32(heard)) << "in order";
+            std::this_thread::sleep_for(1ms);
+        }
+        if (closed) {
+            EXPECT_LT(heard, kFrames) << bound;
+        } else {
+            EXPECT_EQ(heard, kFrames) << bound;
+            Notify(u"o", kFrames, TRUE);
+            EXPECT_EQ(slow.Next(), U32(kFrames)) << "for its connection stays open";
+        }
+    }
 }
 
 TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainOnce)
@@ -160,16 +230,8 @@ TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainO
     const Connection connection(m_Port, 'r');
     AwaitRegistrations();
 
-    const auto holds = [&](u32 number) {
-        zcsID id = Id(number);
-        zcsID classID = Id(kNode);
-        ReplyPtr<u8> table;
-        u32 size = 0;
-        EXPECT_EQ(zcsRpcServerGetObjectsByClass(nullptr, reader, 0, 1, &id, &classID, table.Out(), &size), S_OK);
-        return size == 4 + 16;
-    };
-    EXPECT_FALSE(holds(1));
-    EXPECT_FALSE(holds(2));
+    EXPECT_FALSE(Holds(reader, 1));
+    EXPECT_FALSE(Holds(reader, 2));
 
     const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
     u8* none = nullptr;
@@ -178,12 +240,12 @@ TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainO
                                         &none, &zero),
               S_OK);
     EXPECT_EQ(connection.Next(), list);
-    EXPECT_FALSE(holds(1));
-    EXPECT_TRUE(holds(2));
+    EXPECT_FALSE(Holds(reader, 1));
+    EXPECT_TRUE(Holds(reader, 2));
 
     Notify(u"w", 1, TRUE);
     EXPECT_EQ(connection.Next(), U32(1));
-    EXPECT_TRUE(holds(1));
+    EXPECT_TRUE(Holds(reader, 1));
 }
 
 } // namespace

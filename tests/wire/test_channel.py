@@ -109,6 +109,8 @@ class Sending(ChannelTest):
         self.assertTrue(healthy.receive() == large)
         self.assertEqual(healthy.receive(), new_device(101))
 
+        # Its frame's deadline, 5 s and 1 s for each MiB, has passed before it reads.
+        time.sleep(5 + 16 + 1)
         frame, received = u32.write(len(bytes(large))) + bytes(large), drain(stalled)
         self.assertTrue(0 < len(received) < len(frame) and frame.startswith(received))
         self.assert_served(healthy, self.clients[0].listen())

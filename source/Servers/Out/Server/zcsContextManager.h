@@ -74,8 +74,10 @@ public:
     HRESULT NotifyChanges(const ku::qlb::String& clientName, u32 size, const u8* data, BOOL excludeOriginator) override;
     HRESULT QueueRemoveObjectID(zcsID id) override;
 
-    /// For the queue's task alone.
-    HRESULT DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification);
+    /// Hands the notification to the backlogs of the listeners that it is for, and adds to `started` those whose
+    /// backlog it begins. For the queue's task alone; throws std::bad_alloc.
+    HRESULT DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
+                                 CzcsRpcNotifierQueue::Listeners& started);
 
 private:
     /// Loads the configuration in the background.

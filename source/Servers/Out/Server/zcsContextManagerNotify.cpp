@@ -35,11 +35,12 @@ HRESULT CzcsRpcContextManager::QueueRemoveObjectID(zcsID id)
     });
 }
 
-HRESULT CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification)
+HRESULT CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
+                                                    CzcsRpcNotifierQueue::Listeners& started)
 {
     const CzcsActivationGuard activation;
 
-    // Taken out of the lock, which every commit needs, so that no commit waits for a slow listener.
+    // Taken out of the lock, which every commit needs.
     std::set<zcsID> removed;
     {
         const std::scoped_lock guard(m_RemovedLock);
@@ -48,8 +49,11 @@ HRESULT CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::
 
     for (const auto& [cookie, context] : m_Contexts) {
         context->ForgetObjects(removed);
-        if (!notification.excludeOriginator || context->GetClientName().compareCase(notification.clientName) != 0)
-            context->GetClientNotifier().Notify(notification.data.size(), notification.data.begin());
+        if (!notification.frame ||
+            (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0))
+            continue;
+        if (auto listener = context->GetClientNotifier().Notify(notification.frame))
+            started.push_back(std::move(listener));
     }
     return S_OK;
 }

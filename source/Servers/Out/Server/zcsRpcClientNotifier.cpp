@@ -1,12 +1,14 @@
 #include "source/Servers/Out/Server/zcsRpcClientNotifier.h"
 
-#include "ku/qlb/ByteOrder.h"
-#include "source/Servers/Out/Server/zcsSettings.h"
-
 CzcsRemSocketClientNotifier::~CzcsRemSocketClientNotifier()
 {
+    // First, so that no connection can come after the last is closed.
     if (auto* manager = CzcsRemSocketClientNotifierManager::GetManager(); manager && m_Registered)
         manager->UnregisterNotifier(this);
+
+    const std::scoped_lock guard(m_ListenerLock);
+    if (m_Listener)
+        m_Listener->Close();
 }
 
 HRESULT CzcsRemSocketClientNotifier::Initialize(const WCHAR* clientName, bool localOnly)
@@ -22,33 +24,28 @@ HRESULT CzcsRemSocketClientNotifier::Initialize(const WCHAR* clientName, bool lo
     return S_OK;
 }
 
-HRESULT CzcsRemSocketClientNotifier::Notify(u32 size, const u8* data)
+std::shared_ptr<CzcsListener> CzcsRemSocketClientNotifier::Notify(const std::shared_ptr<const CzcsFrame>& frame)
 {
-    const std::shared_ptr<CzcsSocket> connection = Connection();
-    if (!connection || size == 0)
-        return S_OK;
+    std::shared_ptr<CzcsListener> listener;
+    {
+        const std::scoped_lock guard(m_ListenerLock);
+        if (m_Listener && m_Listener->IsClosed())
+            m_Listener.reset();
+        listener = m_Listener;
+    }
+    if (!listener)
+        return nullptr;
 
-    u8 length[sizeof size];
-    ku::qlb::StoreLittleEndian(size, length);
-    const auto deadline = std::chrono::steady_clock::now() + zcsDeliveryDeadline(sizeof length + u64{size});
-    if (connection->Send(length, {data, size}, deadline))
-        return S_OK;
-
-    // Half a frame must never be followed by another.
-    const std::scoped_lock guard(m_SocketLock);
-    if (m_Socket == connection)
-        m_Socket.reset();
-    return E_FAIL;
+    const bool idle = !listener->HasBacklog();
+    listener->Queue(frame);
+    return idle && listener->HasBacklog() ? listener : nullptr;
 }
 
 void CzcsRemSocketClientNotifier::Attach(CzcsSocket connection)
 {
-    const std::scoped_lock guard(m_SocketLock);
-    m_Socket = std::make_shared<CzcsSocket>(std::move(connection));
-}
-
-std::shared_ptr<CzcsSocket> CzcsRemSocketClientNotifier::Connection()
-{
-    const std::scoped_lock guard(m_SocketLock);
-    return m_Socket;
+    auto listener = std::make_shared<CzcsListener>(std::move(connection));
+    const std::scoped_lock guard(m_ListenerLock);
+    if (m_Listener)
+        m_Listener->Close();
+    m_Listener = std::move(listener);
 }

@@ -7,7 +7,7 @@
 #include "ku/qlb/Mutex.h"
 #include "ku/qlb/String.h"
 #include "source/Common/zcsTypes.h"
-#include "source/Servers/Out/Server/zcsSocket.h"
+#include "source/Servers/Out/Server/zcsListener.h"
 
 #include <atomic>
 #include <map>
@@ -19,15 +19,16 @@ constexpr u32 kClientNameCapacity = 39;
 /// One client's end of the channel.
 class CzcsRemSocketClientNotifier {
 public:
+    /// Closes the connection.
     ~CzcsRemSocketClientNotifier();
 
     /// From now on a connection that registers under this name comes here. `localOnly` matters only when the channel
     /// does not exist yet, and keeps it from listening.
     HRESULT Initialize(const WCHAR* clientName, bool localOnly);
 
-    /// Sends one notification, if there is a connection. A send that fails, or that the client has not taken whole by
-    /// the frame's deadline, closes it and gives E_FAIL. For one thread at a time.
-    HRESULT Notify(u32 size, const u8* data);
+    /// Queues a frame for this client, if it has a connection, and gives that connection when the frame is the first
+    /// of its backlog, for the sending task to watch. For the sending task alone; throws std::bad_alloc.
+    std::shared_ptr<CzcsListener> Notify(const std::shared_ptr<const CzcsFrame>& frame);
 
     /// Tells this client that another has gone, for which the protocol has no message.
     HRESULT OnClientClosing() { return S_OK; }
@@ -35,15 +36,15 @@ public:
 private:
     friend class CzcsRemSocketClientNotifierManager;
 
+    /// Closes the connection before.
     void Attach(CzcsSocket connection);
-    std::shared_ptr<CzcsSocket> Connection();
 
     ku::qlb::NarrowString m_ClientName;
     bool m_Registered = false;
 
-    // Shared with a running send, so that a connection replaced meanwhile stays open until the frame is whole.
-    ku::qlb::Mutex m_SocketLock;
-    std::shared_ptr<CzcsSocket> m_Socket; // guarded by m_SocketLock
+    // Shared with the sending task, which may still be sending to a connection that has been replaced or closed.
+    ku::qlb::Mutex m_ListenerLock;
+    std::shared_ptr<CzcsListener> m_Listener; // guarded by m_ListenerLock
 };
 
 /// Listens on the notification port, and hands each connection to the notifier whose name it announces.

@@ -2,9 +2,25 @@
 
 #include "source/Servers/Out/Server/zcsContextManager.h"
 
+#include <sockLib.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
 namespace {
 
 constexpr GrowthSite kQueueSite{"source/Servers/Out/Server/zcsRpcNotifierQueue", 48};
+
+// A socket counts as writable only once much of its buffer is free. Trying now and then besides sends the end of a
+// frame as soon as it fits.
+constexpr milliseconds kSendRetry = 250ms;
+
+/// How often the task looks for news when it has no wakeup to wait for.
+constexpr milliseconds kNewsBeat = 10ms;
+
+constexpr int kNoTimeLimit = -1;
 
 } // namespace
 
@@ -19,7 +35,7 @@ CzcsRpcNotifierQueue::~CzcsRpcNotifierQueue()
         const std::scoped_lock guard(m_Lock);
         m_Stop = true;
     }
-    m_WakeEvent.set();
+    m_WakeEvent.Raise();
     close();
 }
 
@@ -30,29 +46,72 @@ HRESULT CzcsRpcNotifierQueue::QueueNotification(const ku::qlb::String& clientNam
         "HRESULT CzcsRpcNotifierQueue::QueueNotification(const ku::qlb::String&, u32, const unsigned char*, bool)",
         [&] {
             kQueueSite.Pass();
-            XNotification notification{clientName, {}, excludeOriginator};
-            notification.data.append(data, size);
+            XNotification notification{clientName,
+                                       size != 0 ? std::make_shared<const CzcsFrame>(std::span{data, size}) : nullptr,
+                                       excludeOriginator};
             {
                 const std::scoped_lock guard(m_Lock);
                 m_Pending.push_back(std::move(notification));
             }
-            m_WakeEvent.set();
+            m_WakeEvent.Raise();
             return S_OK;
         });
 }
 
 i32 CzcsRpcNotifierQueue::proc()
 {
-    for (bool stop = false; !stop;) {
-        m_WakeEvent.wait();
-        std::list<XNotification> pass;
-        {
-            const std::scoped_lock guard(m_Lock);
-            pass.swap(m_Pending);
-            stop = m_Stop;
-        }
-        for (; !pass.empty(); pass.pop_front())
-            m_Owner.DispatchNotification(pass.front());
+    for (bool goesOn = true; goesOn;) {
+        CatchOutOfMemory("virtual i32 CzcsRpcNotifierQueue::proc()", [&] {
+            AwaitNews();
+            goesOn = Pass();
+            return S_OK;
+        });
     }
     return 0;
+}
+
+void CzcsRpcNotifierQueue::AwaitNews()
+{
+    const auto now = CzcsListener::Clock::now();
+    milliseconds patience = m_WakeEvent.Descriptor() < 0 ? kNewsBeat : milliseconds::max();
+    m_Watched.clear();
+    m_Watched.push_back({m_WakeEvent.Descriptor(), POLLIN, 0});
+    for (const auto& listener : m_Sending) {
+        m_Watched.push_back({listener->Descriptor(), POLLOUT, 0});
+        const auto left = std::chrono::ceil<milliseconds>(listener->Deadline() - now);
+        patience = std::min({patience, kSendRetry, std::max(left, 0ms)});
+    }
+
+    const int timeout = patience == milliseconds::max() ? kNoTimeLimit : static_cast<int>(patience.count());
+    if (poll(m_Watched.begin(), m_Watched.size(), timeout) < 0)
+        poll(nullptr, 0, static_cast<int>(kNewsBeat.count()));
+}
+
+bool CzcsRpcNotifierQueue::Pass()
+{
+    m_WakeEvent.Clear();
+    std::list<XNotification> pass;
+    bool stop = false;
+    {
+        const std::scoped_lock guard(m_Lock);
+        pass.swap(m_Pending);
+        stop = m_Stop;
+    }
+
+    SendToAll();
+    for (; !pass.empty(); pass.pop_front()) {
+        m_Owner.DispatchNotification(pass.front(), m_Sending);
+        SendToAll();
+    }
+    return !stop;
+}
+
+void CzcsRpcNotifierQueue::SendToAll()
+{
+    const auto now = CzcsListener::Clock::now();
+    for (const auto& listener : m_Sending)
+        listener->Send(now);
+    const auto done = std::remove_if(m_Sending.begin(), m_Sending.end(),
+                                     [](const auto& listener) { return !listener->HasBacklog(); });
+    m_Sending.erase(done, m_Sending.end());
 }

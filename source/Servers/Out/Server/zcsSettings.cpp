@@ -10,6 +10,8 @@ namespace {
 std::atomic<u32> s_DeliveryBase = 5'000;
 std::atomic<u32> s_DeliveryPerMiB = 1'000;
 
+std::atomic<u32> s_BacklogBound = 4 << 20;
+
 } // namespace
 
 HRESULT zcsReadSettings(const zcsSettingsRequest& request)
@@ -41,4 +43,14 @@ void zcsSetDeliveryDeadline(std::chrono::milliseconds base, std::chrono::millise
 {
     s_DeliveryBase = static_cast<u32>(base.count());
     s_DeliveryPerMiB = static_cast<u32>(perMiB.count());
+}
+
+u32 zcsBacklogBound()
+{
+    return s_BacklogBound;
+}
+
+void zcsSetBacklogBound(u32 bytes)
+{
+    s_BacklogBound = bytes;
 }

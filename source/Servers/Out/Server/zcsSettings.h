@@ -27,3 +27,10 @@ std::chrono::milliseconds zcsDeliveryDeadline(u64 size);
 
 /// Puts `base` and `perMiB` in the place of those 5 s and 1 s, for tests that cannot wait so long.
 void zcsSetDeliveryDeadline(std::chrono::milliseconds base, std::chrono::milliseconds perMiB);
+
+/// How many bytes of frames may wait for one listener behind the one that is being sent to it: 4 MiB, or one frame of
+/// any size.
+u32 zcsBacklogBound();
+
+/// Puts `bytes` in the place of those 4 MiB, for tests.
+void zcsSetBacklogBound(u32 bytes);

@@ -3,18 +3,18 @@
 #include <ioLib.h>
 #include <sockLib.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace {
 
-// A socket counts as writable only once much of its buffer is free. Trying now and then besides sends the end of a
-// frame as soon as it fits.
-constexpr int kSendRetryMilliseconds = 250;
-
 bool ShouldRetry()
 {
     return errno == EAGAIN || errno == EINTR;
+}
+
+void NeverBlock(int descriptor)
+{
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
 } // namespace
@@ -22,7 +22,7 @@ bool ShouldRetry()
 CzcsSocket::CzcsSocket(int descriptor) : m_Descriptor(descriptor)
 {
     if (*this)
-        fcntl(m_Descriptor, F_SETFL, O_NONBLOCK);
+        NeverBlock(m_Descriptor);
 }
 
 CzcsSocket::~CzcsSocket()
@@ -69,36 +69,12 @@ bool CzcsSocket::Receive(std::span<u8>& room)
     return received > 0 || (received < 0 && ShouldRetry());
 }
 
-bool CzcsSocket::Send(std::span<const u8> head, std::span<const u8> body,
-                      std::chrono::steady_clock::time_point deadline)
+bool CzcsSocket::SendSome(std::span<const u8>& rest)
 {
-    using namespace std::chrono;
-    while (!head.empty() || !body.empty()) {
-        iovec pieces[] = {{const_cast<u8*>(head.data()), head.size()}, {const_cast<u8*>(body.data()), body.size()}};
-        msghdr message{};
-        message.msg_iov = pieces;
-        message.msg_iovlen = std::size(pieces);
-
-        const ssize_t sent = sendmsg(m_Descriptor, &message, MSG_NOSIGNAL);
-        if (sent > 0) {
-            const std::size_t ofHead = std::min<std::size_t>(sent, head.size());
-            head = head.subspan(ofHead);
-            body = body.subspan(sent - ofHead);
-        } else if (!ShouldRetry()) {
-            return false;
-        }
-
-        if (head.empty() && body.empty())
-            break;
-        const auto left = ceil<milliseconds>(deadline - steady_clock::now());
-        if (left <= milliseconds::zero())
-            return false;
-        if (sent <= 0) {
-            pollfd writable{m_Descriptor, POLLOUT, 0};
-            poll(&writable, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), kSendRetryMilliseconds)));
-        }
-    }
-    return true;
+    const ssize_t sent = send(m_Descriptor, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent > 0)
+        rest = rest.subspan(sent);
+    return sent >= 0 || ShouldRetry();
 }
 
 void CzcsSocket::Shutdown()
@@ -110,4 +86,40 @@ void CzcsSocket::SwitchOn(int level, int option)
 {
     const int on = 1;
     setsockopt(m_Descriptor, level, option, &on, sizeof on);
+}
+
+CzcsWakeup::CzcsWakeup()
+{
+    if (pipe(m_Ends) != 0) {
+        m_Ends[0] = m_Ends[1] = -1;
+        return;
+    }
+    NeverBlock(m_Ends[0]);
+    NeverBlock(m_Ends[1]);
+}
+
+CzcsWakeup::~CzcsWakeup()
+{
+    for (const int end : m_Ends) {
+        if (end >= 0)
+            close(end);
+    }
+}
+
+void CzcsWakeup::Raise()
+{
+    if (m_Raised.exchange(true) || m_Ends[1] < 0)
+        return;
+    // A pipe that is full is readable already.
+    const u8 news = 1;
+    [[maybe_unused]] const ssize_t written = write(m_Ends[1], &news, sizeof news);
+}
+
+// Only after the drain: a raise in between would otherwise leave the flag up and the pipe empty, and be the last heard.
+void CzcsWakeup::Clear()
+{
+    u8 drained[64];
+    while (m_Ends[0] >= 0 && read(m_Ends[0], drained, sizeof drained) > 0) {
+    }
+    m_Raised = false;
 }

@@ -2,7 +2,7 @@
 
 #include "ku/qlb/Types.h"
 
-#include <chrono>
+#include <atomic>
 #include <span>
 #include <utility>
 
@@ -34,8 +34,8 @@ public:
     /// Takes what has arrived, at most `room`, and moves `room` past it. False once the connection has ended.
     bool Receive(std::span<u8>& room);
 
-    /// Sends both pieces whole. False when that fails, or is not done by `deadline`, however the peer takes them.
-    bool Send(std::span<const u8> head, std::span<const u8> body, std::chrono::steady_clock::time_point deadline);
+    /// Sends what there is room for now, and moves `rest` past it. False once the connection has failed.
+    bool SendSome(std::span<const u8>& rest);
 
     /// Ends both directions, which wakes whoever is polling the socket.
     void Shutdown();
@@ -48,4 +48,26 @@ private:
     void SwitchOn(int level, int option);
 
     int m_Descriptor = kNone;
+};
+
+/// A descriptor that a poll sees as readable from a raise until the next clear, so that one poll can wait for sockets
+/// and for news at once. Any task may raise it.
+class CzcsWakeup {
+public:
+    CzcsWakeup();
+    ~CzcsWakeup();
+    CzcsWakeup(const CzcsWakeup&) = delete;
+    CzcsWakeup& operator=(const CzcsWakeup&) = delete;
+
+    /// -1 when there are no descriptors left to make it with; a poll must then look for news by itself now and then.
+    int Descriptor() const { return m_Ends[0]; }
+
+    void Raise();
+
+    /// What was raised before is seen by whoever looks after the clear.
+    void Clear();
+
+private:
+    int m_Ends[2] = {-1, -1}; // read, write
+    std::atomic<bool> m_Raised = false;
 };
