@@ -147,59 +147,6 @@ bool StillWaiting(const std::future<Result>& request)
     return request.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
 }
 
-/// A list of the store's own that cannot save itself. Everything else it passes on to a list that can.
-class UnsavableList final : public RefCounted<IzcsChangeList> {
-public:
-    explicit UnsavableList(RefPtr<IzcsChangeList> real) : m_Real(std::move(real)) {}
-
-    HRESULT Save(IzcsOutputStream*) override { return E_ACCESSDENIED; }
-
-    HRESULT QueryInterface(const GUID& iid, void** out) override { return AnswerQuery<IzcsChangeList>(this, iid, out); }
-    HRESULT GetSource(_zcsChangeSource* source) override { return m_Real->GetSource(source); }
-    HRESULT SetSource(_zcsChangeSource source) override { return m_Real->SetSource(source); }
-    HRESULT IsDirty() override { return m_Real->IsDirty(); }
-    HRESULT AppendAddObject(IzcsObject* object, BOOL flag) override { return m_Real->AppendAddObject(object, flag); }
-    HRESULT AppendAddChildObject(IzcsObject* parent, IzcsObject* child, u32 length,
-                                 const _zcsChildPathEntry* path) override
-    {
-        return m_Real->AppendAddChildObject(parent, child, length, path);
-    }
-    HRESULT AppendRemoveObject(IzcsObject* object) override { return m_Real->AppendRemoveObject(object); }
-    HRESULT AppendRemoveObjectID(zcsID id, zcsID classID) override { return m_Real->AppendRemoveObjectID(id, classID); }
-    HRESULT AppendModifyObject(IzcsObject* object, zcsAttributeID attribute, const _zcsValue* oldValue,
-                               const _zcsValue* newValue, BOOL silent) override
-    {
-        return m_Real->AppendModifyObject(object, attribute, oldValue, newValue, silent);
-    }
-    HRESULT AppendChanges(IzcsChangeList* other) override { return m_Real->AppendChanges(other); }
-    HRESULT RemoveConflicts(IzcsChangeList* other) override { return m_Real->RemoveConflicts(other); }
-    HRESULT ApplyChanges(IzcsChangeTarget* target) override { return m_Real->ApplyChanges(target); }
-    HRESULT RevertChanges(IzcsChangeTarget* target) override { return m_Real->RevertChanges(target); }
-    HRESULT CascadeChanges(IzcsChangeCascader* cascader, IzcsChangeList** followOn) override
-    {
-        return m_Real->CascadeChanges(cascader, followOn);
-    }
-    HRESULT NotifyChanges(IzcsChangeNotify* sink) override { return m_Real->NotifyChanges(sink); }
-    HRESULT DumpChanges(IzcsChangeDumper* dumper) override { return m_Real->DumpChanges(dumper); }
-    HRESULT ClearChanges() override { return m_Real->ClearChanges(); }
-    HRESULT QueryRemovedObject(IzcsObject* object) override { return m_Real->QueryRemovedObject(object); }
-    HRESULT QueryDirtyObject(IzcsObject* object) override { return m_Real->QueryDirtyObject(object); }
-    HRESULT EnumDirtyObjects(IzcsEnumObject** objects) override { return m_Real->EnumDirtyObjects(objects); }
-    HRESULT Enable(BOOL enabled) override { return m_Real->Enable(enabled); }
-    HRESULT Lock(BOOL take) override { return m_Real->Lock(take); }
-    HRESULT Load(IzcsInputStream* stream) override { return m_Real->Load(stream); }
-    HRESULT GetChangeNumber(u32* number) override { return m_Real->GetChangeNumber(number); }
-    HRESULT SetChangeNumber(u32 number) override { return m_Real->SetChangeNumber(number); }
-    HRESULT GetGroupName(WCHAR** name) override { return m_Real->GetGroupName(name); }
-    HRESULT SetGroupName(const WCHAR* name) override { return m_Real->SetGroupName(name); }
-    HRESULT Compact() override { return m_Real->Compact(); }
-    HRESULT MergeChanges(IzcsChangeList* other) override { return m_Real->MergeChanges(other); }
-    HRESULT RemoveModifyObjectChange(IzcsObject* object) override { return m_Real->RemoveModifyObjectChange(object); }
-
-private:
-    const RefPtr<IzcsChangeList> m_Real;
-};
-
 class ContextTest : public testing::Test, protected IzcsContextOwner {
 protected:
     ContextTest()
@@ -269,6 +216,7 @@ protected:
     }
 
     HRESULT QueueRemoveObjectID(zcsID id) override { return m_Log.Note("forget " + std::to_string(id.Data1)); }
+    HRESULT ForgetQueuedObjects() override { return S_OK; }
 
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override
     {

@@ -248,4 +248,38 @@ TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainO
     EXPECT_TRUE(Holds(reader, 1));
 }
 
+TEST_F(HostedNotifications, EveryClientForgetsWhatTheStoreChangedBeforeTheWriteAnswersThoughItsListCannotBeSaved)
+{
+    m_Root.Write("/c/ku-rt/exchange/in", R"({"objects": []})");
+    const struct {
+        const char* road;
+        HRESULT (*write)(void* client, u8** buffer, u32* size, u32* number);
+    } roads[] = {
+        {"experts",
+         [](void* client, u8** buffer, u32* size, u32* number) {
+             return zcsRpcServerRunResourceExperts(nullptr, client, 0, 0, nullptr, 0, nullptr, buffer, size, number);
+         }},
+        {"import",
+         [](void* client, u8** buffer, u32* size, u32* number) {
+             return zcsRpcServerImportFromFile(nullptr, client, 0, 3, u"in", buffer, size, number);
+         }},
+    };
+
+    void* const writer = Create(u"w");
+    void* const reader = Create(u"r");
+    for (const auto& [road, write] : roads) {
+        Holds(reader, 1);
+        EXPECT_TRUE(Holds(reader, 1)) << road;
+
+        m_Store.handedBack = MakeRef<UnsavableList>(ClientList().Set(1, {StringValue(u"x")}).Loaded());
+        ReplyPtr<u8> reply;
+        u32 size = 0;
+        u32 number = 0;
+        EXPECT_EQ(write(writer, reply.Out(), &size, &number), S_OK) << road;
+        EXPECT_EQ(size, 0u) << road;
+        EXPECT_FALSE(Holds(reader, 1)) << road;
+        m_Store.handedBack.reset();
+    }
+}
+
 } // namespace

@@ -77,6 +77,59 @@ private:
     CallLog& m_Log;
 };
 
+/// A list of the store's own that cannot save itself. Everything else it passes on to a list that can.
+class UnsavableList final : public RefCounted<IzcsChangeList> {
+public:
+    explicit UnsavableList(RefPtr<IzcsChangeList> real) : m_Real(std::move(real)) {}
+
+    HRESULT Save(IzcsOutputStream*) override { return E_ACCESSDENIED; }
+
+    HRESULT QueryInterface(const GUID& iid, void** out) override { return AnswerQuery<IzcsChangeList>(this, iid, out); }
+    HRESULT GetSource(_zcsChangeSource* source) override { return m_Real->GetSource(source); }
+    HRESULT SetSource(_zcsChangeSource source) override { return m_Real->SetSource(source); }
+    HRESULT IsDirty() override { return m_Real->IsDirty(); }
+    HRESULT AppendAddObject(IzcsObject* object, BOOL flag) override { return m_Real->AppendAddObject(object, flag); }
+    HRESULT AppendAddChildObject(IzcsObject* parent, IzcsObject* child, u32 length,
+                                 const _zcsChildPathEntry* path) override
+    {
+        return m_Real->AppendAddChildObject(parent, child, length, path);
+    }
+    HRESULT AppendRemoveObject(IzcsObject* object) override { return m_Real->AppendRemoveObject(object); }
+    HRESULT AppendRemoveObjectID(zcsID id, zcsID classID) override { return m_Real->AppendRemoveObjectID(id, classID); }
+    HRESULT AppendModifyObject(IzcsObject* object, zcsAttributeID attribute, const _zcsValue* oldValue,
+                               const _zcsValue* newValue, BOOL silent) override
+    {
+        return m_Real->AppendModifyObject(object, attribute, oldValue, newValue, silent);
+    }
+    HRESULT AppendChanges(IzcsChangeList* other) override { return m_Real->AppendChanges(other); }
+    HRESULT RemoveConflicts(IzcsChangeList* other) override { return m_Real->RemoveConflicts(other); }
+    HRESULT ApplyChanges(IzcsChangeTarget* target) override { return m_Real->ApplyChanges(target); }
+    HRESULT RevertChanges(IzcsChangeTarget* target) override { return m_Real->RevertChanges(target); }
+    HRESULT CascadeChanges(IzcsChangeCascader* cascader, IzcsChangeList** followOn) override
+    {
+        return m_Real->CascadeChanges(cascader, followOn);
+    }
+    HRESULT NotifyChanges(IzcsChangeNotify* sink) override { return m_Real->NotifyChanges(sink); }
+    HRESULT DumpChanges(IzcsChangeDumper* dumper) override { return m_Real->DumpChanges(dumper); }
+    HRESULT ClearChanges() override { return m_Real->ClearChanges(); }
+    HRESULT QueryRemovedObject(IzcsObject* object) override { return m_Real->QueryRemovedObject(object); }
+    HRESULT QueryDirtyObject(IzcsObject* object) override { return m_Real->QueryDirtyObject(object); }
+    HRESULT EnumDirtyObjects(IzcsEnumObject** objects) override { return m_Real->EnumDirtyObjects(objects); }
+    HRESULT Enable(BOOL enabled) override { return m_Real->Enable(enabled); }
+    HRESULT Lock(BOOL take) override { return m_Real->Lock(take); }
+    HRESULT Load(IzcsInputStream* stream) override { return m_Real->Load(stream); }
+    HRESULT GetChangeNumber(u32* number) override { return m_Real->GetChangeNumber(number); }
+    HRESULT SetChangeNumber(u32 number) override { return m_Real->SetChangeNumber(number); }
+    HRESULT GetGroupName(WCHAR** name) override { return m_Real->GetGroupName(name); }
+    HRESULT SetGroupName(const WCHAR* name) override { return m_Real->SetGroupName(name); }
+    HRESULT Compact() override { return m_Real->Compact(); }
+    HRESULT MergeChanges(IzcsChangeList* other) override { return m_Real->MergeChanges(other); }
+    HRESULT RemoveModifyObjectChange(IzcsObject* object) override { return m_Real->RemoveModifyObjectChange(object); }
+
+private:
+    const RefPtr<IzcsChangeList> m_Real;
+};
+
 /// What the binding hands out for as long as this object lives. It fails the test if a reference is left on the store,
 /// its objects or its enumerators.
 class WrappedStore final : public IzcsConfiguration,
@@ -86,6 +139,7 @@ class WrappedStore final : public IzcsConfiguration,
                            public IzcsServerStatus,
                            public IzcsServerSynchronizedConfiguration2,
                            public IzcsAtomicCommit,
+                           public IzcsAtomicImport,
                            public IzcsAtomicSynchronize {
 public:
     WrappedStore(const TempRoot& root, CallLog& log) : m_Log(log), m_Module(Install(root), true, false)
@@ -133,7 +187,7 @@ public:
     u32 busy = 0;
     std::set<GUID> missing;                           ///< interfaces that are not offered
     IzcsObject* standIn = nullptr;                    ///< is handed out for its ID, and after every selection
-    std::optional<RefPtr<IzcsChangeList>> handedBack; ///< in place of the list of a commit or an expert run
+    std::optional<RefPtr<IzcsChangeList>> handedBack; ///< in place of the list of a commit, import or expert run
     std::function<void(IzcsChangeList*)> seeCommit;   ///< is shown the list of each commit first
     std::function<void(const zcsStartupOptions&)> seeOptions;
 
@@ -192,7 +246,7 @@ private:
         const HRESULT own =
             AnswerQuery<IzcsFastStorage, IzcsDictionaryMapping, IzcsTransactionLockCfg, IzcsServerStatus,
                         IzcsServerSynchronizedConfiguration, IzcsServerSynchronizedConfiguration2, IzcsAtomicCommit,
-                        IzcsAtomicSynchronize>(this, iid, out);
+                        IzcsAtomicImport, IzcsAtomicSynchronize>(this, iid, out);
         return own == S_OK ? own : m_Real->QueryInterface(iid, out);
     }
 
@@ -340,6 +394,11 @@ private:
             seeCommit(changes);
         ZCS_RETURN_IF_FAILED(m_Log.Note("commit"));
         return HandBack(Real<IzcsAtomicCommit>()->Commit(changes, storeChanges), storeChanges);
+    }
+
+    HRESULT Import(void* reserved, const WCHAR* path, IzcsChangeList** changes) override
+    {
+        return HandBack(Real<IzcsAtomicImport>()->Import(reserved, path, changes), changes);
     }
 
     HRESULT RunResourceExperts(void* reserved, BOOL forObjects, u32 count, const zcsID* ids, u32 size, const u8* data,

@@ -73,6 +73,7 @@ public:
 
     HRESULT NotifyChanges(const ku::qlb::String& clientName, u32 size, const u8* data, BOOL excludeOriginator) override;
     HRESULT QueueRemoveObjectID(zcsID id) override;
+    HRESULT ForgetQueuedObjects() override;
 
     /// Hands the notification to the backlogs of the listeners that it is for, and adds to `started` those whose
     /// backlog it begins. For the queue's task alone; throws std::bad_alloc.
@@ -112,6 +113,9 @@ private:
 
     HRESULT AsyncGetCfg(u32 mode, u32 clientVersion);
     void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share, void** handle);
+
+    /// The caller holds the activation lock.
+    void ForgetRemovedIDs();
 
     static std::unique_ptr<CzcsRpcContextManager> m_ContextManager; // guarded by m_ContextManagerGuard
     static ku::qlb::Mutex m_ContextManagerGuard;

@@ -35,25 +35,41 @@ HRESULT CzcsRpcContextManager::QueueRemoveObjectID(zcsID id)
     });
 }
 
+HRESULT CzcsRpcContextManager::ForgetQueuedObjects()
+{
+    const CzcsActivationGuard activation;
+    ForgetRemovedIDs();
+    return S_OK;
+}
+
 HRESULT CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
                                                     CzcsRpcNotifierQueue::Listeners& started)
 {
     const CzcsActivationGuard activation;
-
-    // Taken out of the lock, which every commit needs.
-    std::set<zcsID> removed;
-    {
-        const std::scoped_lock guard(m_RemovedLock);
-        removed.swap(m_RemovedIDs);
-    }
+    ForgetRemovedIDs();
+    if (!notification.frame)
+        return S_OK;
 
     for (const auto& [cookie, context] : m_Contexts) {
-        context->ForgetObjects(removed);
-        if (!notification.frame ||
-            (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0))
+        if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
             continue;
         if (auto listener = context->GetClientNotifier().Notify(notification.frame))
             started.push_back(std::move(listener));
     }
     return S_OK;
+}
+
+// The IDs are taken out of m_RemovedLock, which every write needs. Whoever holds the activation lock has seen every
+// context forget those that were taken before.
+void CzcsRpcContextManager::ForgetRemovedIDs()
+{
+    std::set<zcsID> removed;
+    {
+        const std::scoped_lock guard(m_RemovedLock);
+        removed.swap(m_RemovedIDs);
+    }
+    if (removed.empty())
+        return;
+    for (const auto& [cookie, context] : m_Contexts)
+        context->ForgetObjects(removed);
 }

@@ -10,13 +10,18 @@ public:
     virtual HRESULT NotifyChanges(const ku::qlb::String& clientName, u32 size, const u8* data,
                                   BOOL excludeOriginator) = 0;
 
-    /// Makes every context forget the object before the next notification is delivered.
+    /// Makes every context forget the object at the next ForgetQueuedObjects, or before the next notification is
+    /// delivered, whichever comes first.
     virtual HRESULT QueueRemoveObjectID(zcsID id) = 0;
 
     /// Whether the ID is one of those that clients keep for themselves, and are never served from here.
     virtual HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) = 0;
 
     virtual HRESULT NotifyClientClosed(const ku::qlb::String& clientName) = 0;
+
+    /// Makes every context forget the objects queued so far before it returns. A write calls it once the store has
+    /// made its changes and before it answers, whatever it can save or send.
+    virtual HRESULT ForgetQueuedObjects() = 0;
 
 protected:
     ~IzcsContextOwner() = default;

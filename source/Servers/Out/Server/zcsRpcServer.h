@@ -143,7 +143,7 @@ public:
     /// The next table that holds one of these objects carries it in full again.
     HRESULT ForgetObjects(const std::set<zcsID>& ids);
 
-    /// The same, and in every other context before the next notification.
+    /// The same, and in every other context once the write that changed it has the manager forget what it queued.
     HRESULT ForgetObject(zcsID id);
 
     // As a change target, the context only forgets the objects that change.

@@ -89,6 +89,7 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
             if (stamps)
                 IncrementChangeNumber(user.groupName.c_str(), changeNumber);
             storeLock.Unlock();
+            m_Manager->ForgetQueuedObjects();
             ZCS_RETURN_IF_FAILED(FanOutCommit(clientList.Get(), {clientChanges, clientChangesSize}, storeChanged,
                                               stamps ? changeNumber : nullptr));
 

@@ -37,6 +37,7 @@ HRESULT CzcsRpcContext::ImportFromFile(u32 identity, const WCHAR* path, u8** buf
         changes->ApplyChanges(this);
         Stamp(changes.Get(), user, changeNumber);
         storeLock.Unlock();
+        m_Manager->ForgetQueuedObjects();
 
         const HRESULT queued = QueueOnStore(changes.Get());
         ZCS_RETURN_IF_FAILED(ReplyAndFanOut(changes.Get(), kReplySite, buffer, size));
@@ -83,6 +84,7 @@ HRESULT CzcsRpcContext::RunResourceExperts(u32 identity, u32 count, zcsID* ids, 
 
             const HRESULT queued = QueueOnStore(changes.Get());
             changes->ApplyChanges(this);
+            m_Manager->ForgetQueuedObjects();
             ZCS_RETURN_IF_FAILED(ReplyAndFanOut(changes.Get(), kReplySite, buffer, size));
             return queued;
         });
