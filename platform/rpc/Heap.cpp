@@ -2,10 +2,16 @@
 
 #include <malloc.h>
 
+#include <mutex>
+
 namespace kurpcs {
 namespace {
 
 thread_local bool t_Owed = false;
+
+// One thread tidies at a time. Where the program's heap is not the C library's own, as under a sanitizer, the library
+// sets its heap up on the first tidying, and two threads doing that at once can crash.
+std::mutex s_TidyingLock;
 
 } // namespace
 
@@ -28,6 +34,7 @@ void TidyHeap()
 {
     if (t_Owed) {
         t_Owed = false;
+        const std::scoped_lock guard(s_TidyingLock);
         malloc_trim(0);
     }
 }
