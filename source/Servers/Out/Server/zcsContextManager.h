@@ -112,7 +112,8 @@ private:
     HRESULT RunInjectionTests();
 
     HRESULT AsyncGetCfg(u32 mode, u32 clientVersion);
-    void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share, void** handle);
+    void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
+                        std::shared_ptr<const CzcsHeldShare> matches, void** handle);
 
     /// The caller holds the activation lock.
     void ForgetRemovedIDs();
@@ -135,6 +136,7 @@ private:
     struct XHeldEnum {
         std::shared_ptr<CzcsRpcEnum> enumerator;
         CzcsHeldShare share;
+        std::shared_ptr<const CzcsHeldShare> matches; // the store's, which its clones share until the last has gone
     };
 
     ku::qlb::Mutex m_EnumLock;

@@ -23,11 +23,12 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
             ZCS_RETURN_IF_FAILED(LookupServerContext(CookieOf(serverHandle), context));
 
             CzcsHeldShare share;
+            const auto matches = std::make_shared<CzcsHeldShare>();
             std::unique_ptr<CzcsRpcEnum> enumerator;
             HRESULT held = share.Take(context->Holdings(), HeldKind::Enumerator, kEnumeratorCost);
             if (SUCCEEDED(held)) {
                 ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
-                held = share.Grow(MatchBytes(*enumerator));
+                held = matches->TakeShared(context->Holdings(), HeldKind::Enumerator, MatchBytes(*enumerator));
             }
 
             // A refusal leaves no handle, which the client could not close.
@@ -35,7 +36,7 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
                 *handle = nullptr;
                 return held;
             }
-            AddEnumContext(std::move(enumerator), std::move(share), handle);
+            AddEnumContext(std::move(enumerator), std::move(share), matches, handle);
             return S_OK;
         });
 }
@@ -44,30 +45,33 @@ HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum& original, void** ha
 {
     return CatchOutOfMemory("HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum&, void**)", [&] {
         std::shared_ptr<CzcsHoldings> holdings;
+        std::shared_ptr<const CzcsHeldShare> matches;
         {
             const std::scoped_lock guard(m_EnumLock);
             const auto found = m_Enums.find(&original);
             if (found == m_Enums.end())
                 return ZCS_E_NO_CONNECTION;
             holdings = found->second.share.Holdings();
+            matches = found->second.matches;
         }
         CzcsHeldShare share;
         ZCS_RETURN_IF_FAILED(share.Take(std::move(holdings), HeldKind::Enumerator, kEnumeratorCost));
         std::unique_ptr<CzcsRpcEnum> clone;
         ZCS_RETURN_IF_FAILED(original.Clone(clone));
-        AddEnumContext(std::move(clone), std::move(share), handle);
+        AddEnumContext(std::move(clone), std::move(share), std::move(matches), handle);
         return S_OK;
     });
 }
 
-void CzcsRpcContextManager::AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share, void** handle)
+void CzcsRpcContextManager::AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
+                                           std::shared_ptr<const CzcsHeldShare> matches, void** handle)
 {
     static constexpr GrowthSite kRegistrySite{kFile, 487};
 
     void* const address = enumerator.get();
     const std::scoped_lock guard(m_EnumLock);
     kRegistrySite.Pass();
-    m_Enums.try_emplace(address, XHeldEnum{std::move(enumerator), std::move(share)});
+    m_Enums.try_emplace(address, XHeldEnum{std::move(enumerator), std::move(share), std::move(matches)});
     *handle = address;
 }
 

@@ -47,7 +47,10 @@ void CzcsHoldings::GiveBack(HeldKind kind, u32 count, std::size_t bytes)
 }
 
 CzcsHeldShare::CzcsHeldShare(CzcsHeldShare&& other) noexcept
-    : m_Holdings(std::move(other.m_Holdings)), m_Kind(other.m_Kind), m_Bytes(std::exchange(other.m_Bytes, 0))
+    : m_Holdings(std::move(other.m_Holdings)),
+      m_Kind(other.m_Kind),
+      m_Count(std::exchange(other.m_Count, 0)),
+      m_Bytes(std::exchange(other.m_Bytes, 0))
 {}
 
 CzcsHeldShare& CzcsHeldShare::operator=(CzcsHeldShare&& other) noexcept
@@ -56,6 +59,7 @@ CzcsHeldShare& CzcsHeldShare::operator=(CzcsHeldShare&& other) noexcept
         GiveBack();
         m_Holdings = std::move(other.m_Holdings);
         m_Kind = other.m_Kind;
+        m_Count = std::exchange(other.m_Count, 0);
         m_Bytes = std::exchange(other.m_Bytes, 0);
     }
     return *this;
@@ -63,11 +67,22 @@ CzcsHeldShare& CzcsHeldShare::operator=(CzcsHeldShare&& other) noexcept
 
 HRESULT CzcsHeldShare::Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes)
 {
+    return Take(std::move(holdings), kind, 1, bytes);
+}
+
+HRESULT CzcsHeldShare::TakeShared(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes)
+{
+    return Take(std::move(holdings), kind, 0, bytes);
+}
+
+HRESULT CzcsHeldShare::Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, u32 count, std::size_t bytes)
+{
     GiveBack();
-    if (holdings && !holdings->Take(kind, 1, bytes))
+    if (holdings && !holdings->Take(kind, count, bytes))
         return ZCS_E_HOLDS_TOO_MUCH;
     m_Holdings = std::move(holdings);
     m_Kind = kind;
+    m_Count = count;
     m_Bytes = bytes;
     return S_OK;
 }
@@ -83,7 +98,7 @@ HRESULT CzcsHeldShare::Grow(std::size_t bytes)
 void CzcsHeldShare::GiveBack()
 {
     if (const auto holdings = std::exchange(m_Holdings, nullptr))
-        holdings->GiveBack(m_Kind, 1, std::exchange(m_Bytes, 0));
+        holdings->GiveBack(m_Kind, std::exchange(m_Count, 0), std::exchange(m_Bytes, 0));
 }
 
 std::shared_ptr<CzcsHoldings> CzcsHoldingsRegistry::Of(const ku::qlb::String& client)

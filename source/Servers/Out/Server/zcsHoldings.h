@@ -55,13 +55,19 @@ public:
     /// The same, for bytes that the thing turns out to hold beyond those taken.
     HRESULT Grow(std::size_t bytes);
 
+    /// The same, for bytes that several things of the kind share: they count none of the kind's things.
+    HRESULT TakeShared(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes);
+
     void GiveBack();
 
     const std::shared_ptr<CzcsHoldings>& Holdings() const { return m_Holdings; }
 
 private:
+    HRESULT Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, u32 count, std::size_t bytes);
+
     std::shared_ptr<CzcsHoldings> m_Holdings;
     HeldKind m_Kind = HeldKind::Context;
+    u32 m_Count = 0;
     std::size_t m_Bytes = 0;
 };
 
