@@ -95,15 +95,31 @@ TEST_F(HostingTest, AnEnumeratorCountsTheMatchesThatTheStoreKeepsForIt)
     m_Store.Seed(many);
 
     // 2 KiB and 16 bytes for each of the 2,000 objects: 34,048 bytes, of which 16 MiB hold 492.
-    void* const hoarder = Create(u"hoarder");
     const Bytes everything = U32(2);
+    const auto open = [&](void* client) {
+        void* enumerator = nullptr;
+        return zcsRpcEnumCreate(nullptr, client, 0, FALSE, TRUE, everything.size(), everything.data(), &enumerator) ==
+                       S_OK
+                   ? enumerator
+                   : nullptr;
+    };
+    void* const hoarder = Create(u"hoarder");
     int opened = 0;
-    for (void* enumerator = nullptr; opened <= 4096; ++opened) {
-        if (zcsRpcEnumCreate(nullptr, hoarder, 0, FALSE, TRUE, everything.size(), everything.data(), &enumerator) !=
-            S_OK)
+    while (opened <= 4096 && open(hoarder))
+        ++opened;
+    EXPECT_EQ(opened, 492);
+
+    // The matches are the store's until the last of the enumerator's clones has gone.
+    void* const cloner = Create(u"cloner");
+    int cloned = 0;
+    for (void* original = nullptr; cloned <= 4096 && (original = open(cloner)); ++cloned) {
+        void* clone = nullptr;
+        const HRESULT result = zcsRpcEnumClone(nullptr, original, &clone);
+        ASSERT_EQ(zcsRpcEnumDestroy(nullptr, &original), S_OK);
+        if (result != S_OK)
             break;
     }
-    EXPECT_EQ(opened, 492);
+    EXPECT_EQ(cloned, 492);
 }
 
 TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItCompletesThem)
