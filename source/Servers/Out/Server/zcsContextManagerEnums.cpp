@@ -5,10 +5,11 @@
 namespace {
 
 /// The store keeps an enumerator's matches for as long as it and its clones live.
-std::size_t MatchBytes(CzcsRpcEnum& enumerator)
+std::size_t MatchBytes(CzcsRpcEnum& enumerator, bool ids)
 {
+    const std::size_t cost = ids ? kIDMatchCost : kObjectMatchCost;
     const u32 matches = enumerator.Left();
-    return matches > CzcsHoldings::kMostBytes / kMatchCost ? CzcsHoldings::kMostBytes + 1 : matches * kMatchCost;
+    return matches > CzcsHoldings::kMostBytes / cost ? CzcsHoldings::kMostBytes + 1 : matches * cost;
 }
 
 } // namespace
@@ -28,7 +29,7 @@ HRESULT CzcsRpcContextManager::CreateEnumContext(void* serverHandle, u32 identit
             HRESULT held = share.Take(context->Holdings(), HeldKind::Enumerator, kEnumeratorCost);
             if (SUCCEEDED(held)) {
                 ZCS_RETURN_IF_FAILED(context->Enum(identity, objects, ids, querySize, query, enumerator));
-                held = matches->TakeShared(context->Holdings(), HeldKind::Enumerator, MatchBytes(*enumerator));
+                held = matches->TakeShared(context->Holdings(), HeldKind::Enumerator, MatchBytes(*enumerator, ids));
             }
 
             // A refusal leaves no handle, which the client could not close.

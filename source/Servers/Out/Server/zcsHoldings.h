@@ -89,8 +89,9 @@ constexpr std::size_t kEnumeratorCost = 2048;
 constexpr std::size_t kUserCost = 256;
 constexpr std::size_t kGrantCost = 256;
 
-/// What the store keeps for each object that an enumerator has yet to deliver, at most.
-constexpr std::size_t kMatchCost = 16;
+/// What the store keeps for each ID, and each object, that an enumerator has yet to deliver, at most.
+constexpr std::size_t kIDMatchCost = 16;
+constexpr std::size_t kObjectMatchCost = 80;
 
 /// What a kept text costs beyond its kind's share.
 inline std::size_t CostOf(const ku::qlb::String& text)
