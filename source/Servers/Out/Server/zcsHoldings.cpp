@@ -70,6 +70,13 @@ HRESULT CzcsHeldShare::Take(std::shared_ptr<CzcsHoldings> holdings, HeldKind kin
     return Take(std::move(holdings), kind, 1, bytes);
 }
 
+void CzcsHeldShare::Shrink(std::size_t bytes)
+{
+    if (m_Holdings)
+        m_Holdings->GiveBack(m_Kind, 0, bytes);
+    m_Bytes -= bytes;
+}
+
 HRESULT CzcsHeldShare::TakeShared(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes)
 {
     return Take(std::move(holdings), kind, 0, bytes);

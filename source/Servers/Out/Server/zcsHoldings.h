@@ -55,6 +55,9 @@ public:
     /// The same, for bytes that the thing turns out to hold beyond those taken.
     HRESULT Grow(std::size_t bytes);
 
+    /// Gives back bytes of those taken, for what the thing no longer holds.
+    void Shrink(std::size_t bytes);
+
     /// The same, for bytes that several things of the kind share: they count none of the kind's things.
     HRESULT TakeShared(std::shared_ptr<CzcsHoldings> holdings, HeldKind kind, std::size_t bytes);
 
@@ -92,6 +95,9 @@ constexpr std::size_t kGrantCost = 256;
 /// What the store keeps for each ID, and each object, that an enumerator has yet to deliver, at most.
 constexpr std::size_t kIDMatchCost = 16;
 constexpr std::size_t kObjectMatchCost = 80;
+
+/// What a context keeps for each object that it has sent in full, at most.
+constexpr std::size_t kSentCost = 64;
 
 /// What a kept text costs beyond its kind's share.
 inline std::size_t CostOf(const ku::qlb::String& text)

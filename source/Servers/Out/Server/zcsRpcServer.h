@@ -260,7 +260,7 @@ private:
     RefPtr<IzcsChangeListNotifier> m_ChangeListNotifier;
     RefPtr<IzcsTransactionLockCfg> m_TransactionLock;
 
-    CzcsHeldShare m_Share;
+    CzcsHeldShare m_Share; // its bytes beyond the context's own follow m_SentObjects, under m_SentLock
 
     struct XHeldUser {
         XUser user;

@@ -30,7 +30,13 @@ CzcsRpcContext::XFirstSends::~XFirstSends()
 void CzcsRpcContext::XFirstSends::Keep()
 {
     const std::scoped_lock guard(m_Context.m_SentLock);
-    m_Context.m_SentObjects.merge(*m_IDs);
+
+    // What the client has no room to hold as sent goes in full again, as it does once an object has changed.
+    CzcsHeldShare& share = m_Context.m_Share;
+    if (SUCCEEDED(share.Grow(m_IDs->size() * kSentCost))) {
+        m_Context.m_SentObjects.merge(*m_IDs);
+        share.Shrink(m_IDs->size() * kSentCost); // those that another reply has kept meanwhile stay here
+    }
     m_Context.m_Unsent.erase(m_IDs);
     m_Kept = true;
 }
@@ -167,7 +173,7 @@ HRESULT CzcsRpcContext::ForgetObject(zcsID id)
 // A reply still being built may carry the object as it was, so it must not count as sent when that reply is kept.
 void CzcsRpcContext::ForgetSent(const zcsID& id)
 {
-    m_SentObjects.erase(id);
+    m_Share.Shrink(m_SentObjects.erase(id) * kSentCost);
     for (std::set<zcsID>& unsent : m_Unsent)
         unsent.erase(id);
 }
