@@ -11,6 +11,9 @@
 namespace kurpcs {
 namespace {
 
+// A handle costs less than 100 bytes, and a client keeps the handle of each create that failed until it leaves.
+constexpr std::size_t kMostHandles = 65536;
+
 struct GroupTable {
     std::mutex lock;
     std::map<std::uint32_t, std::weak_ptr<AssociationGroup>> groups; // guarded by lock
@@ -65,6 +68,8 @@ ContextHandle& AssociationGroup::Create(NdrRundown type)
     auto uuid = Unguessable<UUID>();
 
     const std::scoped_lock guard(m_Lock);
+    if (m_Handles.size() >= kMostHandles)
+        RpcRaiseException(RPC_S_SERVER_TOO_BUSY);
     do {
         uuid.Data1 = ++m_LastSerial;
     } while (uuid.Data1 == 0 || m_Handles.contains(uuid.Data1));

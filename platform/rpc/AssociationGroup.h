@@ -29,7 +29,8 @@ public:
 
     std::uint32_t Id() const { return m_Id; }
 
-    /// A handle without a value, in the caller's exclusive use.
+    /// A handle without a value, in the caller's exclusive use. Raises RPC_S_SERVER_TOO_BUSY if the group holds as many
+    /// as it may.
     ContextHandle& Create(NdrRundown type);
 
     /// Waits until the handle can be used so. Raises RPC_X_SS_CONTEXT_MISMATCH if there is none, or no longer.
