@@ -80,6 +80,23 @@ TEST_F(RpcContextHandle, FaultRunsDownTheNewHandleAndKeepsTheOldOne)
     EXPECT_THAT(g_Probe.Rundowns(), ElementsAre(2, 1));
 }
 
+TEST_F(RpcContextHandle, GroupThatHoldsAsManyAsItMayIsRefusedAnotherUntilItClosesOne)
+{
+    // Like the handles of failed creates, which all have one value.
+    Client hoarder;
+    const Bytes first = hoarder.Open(7);
+    for (int more = 1; more < 65536; ++more)
+        hoarder.Open(7);
+
+    EXPECT_EQ(hoarder.Call(kOpen, Word(7) + Word(0)), Fault(1723));
+    EXPECT_EQ(hoarder.Call(kGet, first), Response(Word(7)));
+    Client newcomer;
+    EXPECT_EQ(newcomer.Call(kGet, newcomer.Open(8)), Response(Word(8)));
+
+    EXPECT_EQ(hoarder.Call(kSet, first + Word(0)), Response(kNullHandle));
+    EXPECT_EQ(hoarder.Call(kGet, hoarder.Open(9)), Response(Word(9)));
+}
+
 TEST_F(RpcContextHandle, ReadersShareItAndClosingWaitsForThem)
 {
     Client first;
