@@ -47,6 +47,14 @@ NdrContext* NdrReadContextForUpdate(const RPC_MESSAGE& message, NdrReader& reade
     return context ? context : NdrNewContext(message, type);
 }
 
+RPC_STATUS RpcBindingInqClient(handle_t binding, std::uint32_t* client)
+{
+    if (!binding)
+        return RPC_S_INVALID_ARG;
+    *client = static_cast<const Call*>(binding)->Group();
+    return RPC_S_OK;
+}
+
 NdrContext* NdrNewContext(const RPC_MESSAGE& message, NdrRundown type)
 {
     return static_cast<Call*>(message.Handle)->NewContext(type);

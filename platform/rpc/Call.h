@@ -16,6 +16,8 @@ public:
     NdrContext* ReadContext(NdrReader& reader, NdrRundown type, AssociationGroup::Use use);
     NdrContext* NewContext(NdrRundown type);
 
+    std::uint32_t Group() const { return m_Group.Id(); }
+
     /// The reply is ready, so the client will learn of the new handle. Otherwise it is run down when the call ends.
     void KeepNewContext() { m_KeepNew = true; }
 

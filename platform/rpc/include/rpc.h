@@ -120,5 +120,9 @@ RPC_API RPC_STATUS RpcMgmtStopServerListening(handle_t server);
 /// Several threads may wait, but no stub or rundown routine.
 RPC_API RPC_STATUS RpcMgmtWaitServerListen();
 
+/// For a manager routine: a number for the association group of the call that `binding` stands for, the same for each
+/// of its calls and had by no other group while it lives. RPC_S_INVALID_ARG for a null binding.
+RPC_API RPC_STATUS RpcBindingInqClient(handle_t binding, std::uint32_t* client);
+
 /// Throws the status as an `unsigned long`.
 RPC_API void RpcRaiseException [[noreturn]] (RPC_STATUS status);
