@@ -7,7 +7,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from uuid import uuid4
 
-from client import E_FAIL, Failure
+from client import CLIENT_VERSION, E_FAIL, Failure
 from formats import ChangeList
 from host import HostTest
 from samples import new_device
@@ -74,6 +74,19 @@ class Hoards(HostTest):
         while megabytes(pid, "VmRSS") > idle + 4:
             self.assertLess(time.monotonic() - left, 5)
             time.sleep(0.05)
+
+    def test_a_client_that_takes_a_new_name_for_each_context_is_held_to_its_own_limit(self):
+        hoarder = self.client("hoarder")
+        for count in range(1000):
+            try:
+                hoarder.Create(str(uuid4()), 0, CLIENT_VERSION)
+            except Failure as failure:
+                self.assertEqual(failure.reply.result, E_FAIL)
+                break
+        else:
+            self.fail("the hoarder was never refused")
+        self.assertEqual(count, 255, "beside the context that it began with")
+        self.client("newcomer").RegisterUser(uuid4(), "newcomer", "", 0)
 
 
 if __name__ == "__main__":

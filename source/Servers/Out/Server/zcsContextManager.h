@@ -6,6 +6,7 @@
 #include "source/Servers/Out/Server/zcsRpcServer.h"
 
 #include <map>
+#include <optional>
 
 /// What a failed creation leaves in its handle. The client gets an open handle that names nothing.
 constexpr u32 kFailedHandle = 0xBADCBADC;
@@ -41,9 +42,10 @@ public:
     // Contexts: zcsContextManager.cpp and zcsContextManagerCreate.cpp
 
     /// Waits until the service has started. ZCS_E_NOT_AVAILABLE tells the client to try again; ZCS_E_HOLDS_TOO_MUCH
-    /// that it holds as many contexts as it may.
-    HRESULT CreateServerContext(const WCHAR* clientName, u32 mode, u32 clientVersion, u32* serverVersion,
-                                void** handle);
+    /// that it holds as many contexts as it may. The client is its association group, or its name for a caller in this
+    /// process, which has none.
+    HRESULT CreateServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
+                                u32 clientVersion, u32* serverVersion, void** handle);
 
     /// Waits for the requests that are using the context. E_INVALIDARG for an unknown cookie.
     HRESULT DestroyServerContext(int cookie);

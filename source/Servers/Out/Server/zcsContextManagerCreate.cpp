@@ -29,8 +29,8 @@ NamedEvent OpenEvent(const AllocationSite& site, const String& name)
 
 } // namespace
 
-HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR* clientName, u32 mode, u32 clientVersion,
-                                                   u32* serverVersion, void** handle)
+HRESULT CzcsRpcContextManager::CreateServerContext(std::optional<u32> associationGroup, const WCHAR* clientName,
+                                                   u32 mode, u32 clientVersion, u32* serverVersion, void** handle)
 {
     static constexpr AllocationSite kStartedEventSite{kFile, 193};
     static constexpr AllocationSite kContextSite{kFile, 252};
@@ -52,8 +52,9 @@ HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR* clientName, u32 
         // Taken before anything is made, so that a refusal leaves the client's other contexts as they are. It leaves
         // no handle either, which the client could not close.
         const String name = CzcsRpcContext::ThroughCodePage(clientName);
+        const CzcsClientKey client = associationGroup ? CzcsClientKey{*associationGroup} : CzcsClientKey{name};
         CzcsHeldShare share;
-        if (FAILED(share.Take(m_Holdings.Of(name), HeldKind::Context, kContextCost + CostOf(name)))) {
+        if (FAILED(share.Take(m_Holdings.Of(client), HeldKind::Context, kContextCost + CostOf(name)))) {
             *handle = nullptr;
             return ZCS_E_HOLDS_TOO_MUCH;
         }

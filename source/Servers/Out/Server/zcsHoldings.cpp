@@ -108,7 +108,7 @@ void CzcsHeldShare::GiveBack()
         holdings->GiveBack(m_Kind, std::exchange(m_Count, 0), std::exchange(m_Bytes, 0));
 }
 
-std::shared_ptr<CzcsHoldings> CzcsHoldingsRegistry::Of(const ku::qlb::String& client)
+std::shared_ptr<CzcsHoldings> CzcsHoldingsRegistry::Of(const CzcsClientKey& client)
 {
     const std::scoped_lock guard(m_Lock);
     std::weak_ptr<CzcsHoldings>& entry = m_Holdings[client];

@@ -1,7 +1,8 @@
 // What clients keep between requests: their contexts, their enumerators, their users and the transactions granted to
 // them.
 //
-// A client is known by its name, and its contexts share one tally. Each kind has a limit for one client, the bytes of
+// A client is its association group, whose contexts share one tally; a caller in this process, which has none, goes by
+// the client's name. Each kind has a limit for one client, the bytes of
 // all kinds together have another, and the bytes of all clients together stay within a budget that the host may set.
 // A thing's share is taken before it is made, and given back once it is gone.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <variant>
 
 enum class HeldKind { Context, Enumerator, User, Grant };
 
@@ -74,16 +76,19 @@ private:
     std::size_t m_Bytes = 0;
 };
 
-/// The holdings of every client that holds something, by name. Thread-safe.
+/// An association group's number, or a name.
+using CzcsClientKey = std::variant<u32, ku::qlb::String>;
+
+/// The holdings of every client that holds something. Thread-safe.
 class CzcsHoldingsRegistry {
 public:
     /// Throws std::bad_alloc.
-    std::shared_ptr<CzcsHoldings> Of(const ku::qlb::String& client);
+    std::shared_ptr<CzcsHoldings> Of(const CzcsClientKey& client);
 
 private:
     ku::qlb::Mutex m_Lock;
-    std::map<ku::qlb::String, std::weak_ptr<CzcsHoldings>> m_Holdings; // guarded by m_Lock; some of them gone
-    std::size_t m_SweptSize = 0;                                       // guarded by m_Lock
+    std::map<CzcsClientKey, std::weak_ptr<CzcsHoldings>> m_Holdings; // guarded by m_Lock; some of them gone
+    std::size_t m_SweptSize = 0;                                     // guarded by m_Lock
 };
 
 /// What a thing of each kind counts for beyond its texts: more than it costs on a 64-bit host, its handle included.

@@ -23,7 +23,7 @@ HRESULT zcsRpcServerGetVersion(handle_t, u32 maxClientVersion, u32 minClientVers
     });
 }
 
-HRESULT zcsRpcServerCreate(handle_t, const WCHAR* clientName, u32 mode, u32 clientVersion, u32* serverVersion,
+HRESULT zcsRpcServerCreate(handle_t binding, const WCHAR* clientName, u32 mode, u32 clientVersion, u32* serverVersion,
                            zcsRpcServerContext* context)
 {
     Zero(serverVersion);
@@ -31,8 +31,12 @@ HRESULT zcsRpcServerCreate(handle_t, const WCHAR* clientName, u32 mode, u32 clie
                           {{"clientName", &clientName}, {"mode", &mode}, {"clientVersion", &clientVersion}},
                           {{"*serverVersion", serverVersion}, {"*context", context}}};
     return routine.Run([&] {
+        std::optional<u32> associationGroup;
+        if (u32 group = 0; RpcBindingInqClient(binding, &group) == RPC_S_OK)
+            associationGroup = group;
         if (CzcsRpcContextManager* manager = CzcsRpcContextManager::GetContextManager())
-            return manager->CreateServerContext(clientName, mode, clientVersion, serverVersion, context);
+            return manager->CreateServerContext(associationGroup, clientName, mode, clientVersion, serverVersion,
+                                                context);
         *context = HandleOf(kFailedHandle);
         return E_FAIL;
     });
