@@ -77,10 +77,11 @@ public:
     HRESULT QueueRemoveObjectID(zcsID id) override;
     HRESULT ForgetQueuedObjects() override;
 
-    /// Hands the notification to the backlogs of the listeners that it is for, and adds to `started` those whose
-    /// backlog it begins. For the queue's task alone; throws std::bad_alloc.
-    HRESULT DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
-                                 CzcsRpcNotifierQueue::Listeners& started);
+    /// Takes notifications from the front of `pass` and hands each to the backlogs of the listeners that it is for,
+    /// until their frames come to `most` bytes, and adds to `started` the listeners whose backlog they begin. For the
+    /// queue's task alone; throws std::bad_alloc.
+    HRESULT DispatchNotifications(std::list<CzcsRpcNotifierQueue::XNotification>& pass, std::size_t most,
+                                  CzcsRpcNotifierQueue::Listeners& started);
 
 private:
     /// Loads the configuration in the background.

@@ -42,19 +42,22 @@ HRESULT CzcsRpcContextManager::ForgetQueuedObjects()
     return S_OK;
 }
 
-HRESULT CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
-                                                    CzcsRpcNotifierQueue::Listeners& started)
+HRESULT CzcsRpcContextManager::DispatchNotifications(std::list<CzcsRpcNotifierQueue::XNotification>& pass,
+                                                     std::size_t most, CzcsRpcNotifierQueue::Listeners& started)
 {
     const CzcsActivationGuard activation;
     ForgetRemovedIDs();
-    if (!notification.frame)
-        return S_OK;
-
-    for (const auto& [cookie, context] : m_Contexts) {
-        if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
+    for (std::size_t handed = 0; !pass.empty() && handed < most; pass.pop_front()) {
+        const auto& notification = pass.front();
+        if (!notification.frame)
             continue;
-        if (auto listener = context->GetClientNotifier().Notify(notification.frame))
-            started.push_back(std::move(listener));
+        handed += notification.frame->Bytes().size();
+        for (const auto& [cookie, context] : m_Contexts) {
+            if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
+                continue;
+            if (auto listener = context->GetClientNotifier().Notify(notification.frame))
+                started.push_back(std::move(listener));
+        }
     }
     return S_OK;
 }

@@ -37,27 +37,51 @@ void CzcsListener::Queue(std::shared_ptr<const CzcsFrame> frame)
     m_Waiting += size;
 }
 
+// Several frames go in one call, so that a listener that is behind costs one call for many frames rather than one each.
 void CzcsListener::Send(Clock::time_point now)
 {
     while (!m_Closed && !m_Backlog.empty()) {
-        if (m_Unsent.empty()) {
-            m_Unsent = m_Backlog.front()->Bytes();
-            m_Deadline = now + zcsDeliveryDeadline(m_Unsent.size());
-        }
-        if (!m_Connection.SendSome(m_Unsent)) {
+        if (m_Unsent.empty())
+            Begin(now);
+
+        std::span<const u8> pieces[CzcsSocket::kMostPieces];
+        pieces[0] = m_Unsent;
+        std::size_t count = 1;
+        std::size_t offered = m_Unsent.size();
+        for (auto frame = std::next(m_Backlog.begin()); frame != m_Backlog.end() && count < std::size(pieces); ++frame)
+            offered += (pieces[count++] = (*frame)->Bytes()).size();
+
+        std::size_t sent = 0;
+        if (!m_Connection.SendSome(std::span{pieces, count}, sent)) {
             Close();
-        } else if (!m_Unsent.empty()) {
+            break;
+        }
+        const bool full = sent < offered;
+        while (sent != 0 && sent >= m_Unsent.size()) {
+            sent -= m_Unsent.size();
+            m_Backlog.pop_front();
+            m_Unsent = {};
+            if (!m_Backlog.empty()) {
+                m_Waiting -= m_Backlog.front()->Bytes().size();
+                Begin(now);
+            }
+        }
+        m_Unsent = m_Unsent.subspan(sent);
+
+        if (full) {
             if (now >= m_Deadline)
                 Close();
             break;
-        } else {
-            m_Backlog.pop_front();
-            if (!m_Backlog.empty())
-                m_Waiting -= m_Backlog.front()->Bytes().size();
         }
     }
     if (m_Closed)
         LetGo();
+}
+
+void CzcsListener::Begin(Clock::time_point now)
+{
+    m_Unsent = m_Backlog.front()->Bytes();
+    m_Deadline = now + zcsDeliveryDeadline(m_Unsent.size());
 }
 
 void CzcsListener::LetGo()

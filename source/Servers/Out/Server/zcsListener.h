@@ -53,6 +53,8 @@ public:
     Clock::time_point Deadline() const { return m_Deadline; }
 
 private:
+    /// The first frame's sending begins, and its deadline with it.
+    void Begin(Clock::time_point now);
     void LetGo();
 
     CzcsSocket m_Connection;

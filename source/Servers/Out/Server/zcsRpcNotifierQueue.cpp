@@ -22,6 +22,12 @@ constexpr milliseconds kNewsBeat = 10ms;
 
 constexpr int kNoTimeLimit = -1;
 
+// Notifications that have come meanwhile are handed on together, under one activation lock, and their frames sent in
+// few calls, so that the task spends less on each the further it is behind, and keeps up with the writers, which take
+// that lock for each write. Far less than a listener's bound, which a listener that keeps up must never reach only
+// because the task was behind.
+constexpr std::size_t kSendingBatch = 64 << 10;
+
 } // namespace
 
 CzcsRpcNotifierQueue::CzcsRpcNotifierQueue(CzcsRpcContextManager& owner) : m_Owner(owner)
@@ -99,8 +105,8 @@ bool CzcsRpcNotifierQueue::Pass()
     }
 
     SendToAll();
-    for (; !pass.empty(); pass.pop_front()) {
-        m_Owner.DispatchNotification(pass.front(), m_Sending);
+    while (!pass.empty()) {
+        m_Owner.DispatchNotifications(pass, kSendingBatch, m_Sending);
         SendToAll();
     }
     return !stop;

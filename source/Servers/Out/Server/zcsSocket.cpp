@@ -69,12 +69,19 @@ bool CzcsSocket::Receive(std::span<u8>& room)
     return received > 0 || (received < 0 && ShouldRetry());
 }
 
-bool CzcsSocket::SendSome(std::span<const u8>& rest)
+bool CzcsSocket::SendSome(std::span<const std::span<const u8>> pieces, std::size_t& sent)
 {
-    const ssize_t sent = send(m_Descriptor, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (sent > 0)
-        rest = rest.subspan(sent);
-    return sent >= 0 || ShouldRetry();
+    iovec vector[kMostPieces];
+    std::size_t count = 0;
+    for (; count < pieces.size() && count < kMostPieces; ++count)
+        vector[count] = {const_cast<u8*>(pieces[count].data()), pieces[count].size()};
+    msghdr message{};
+    message.msg_iov = vector;
+    message.msg_iovlen = count;
+
+    const ssize_t result = sendmsg(m_Descriptor, &message, MSG_NOSIGNAL);
+    sent = result > 0 ? static_cast<std::size_t>(result) : 0;
+    return result >= 0 || ShouldRetry();
 }
 
 void CzcsSocket::Shutdown()

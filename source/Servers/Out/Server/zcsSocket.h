@@ -34,8 +34,13 @@ public:
     /// Takes what has arrived, at most `room`, and moves `room` past it. False once the connection has ended.
     bool Receive(std::span<u8>& room);
 
-    /// Sends what there is room for now, and moves `rest` past it. False once the connection has failed.
-    bool SendSome(std::span<const u8>& rest);
+    /// The most pieces that one SendSome takes, the least that any system must take in one call; those beyond wait
+    /// for the next.
+    static constexpr std::size_t kMostPieces = 16;
+
+    /// Sends of the pieces, one after the other, what there is room for now, and gives how many bytes that was in
+    /// `sent`. False once the connection has failed.
+    bool SendSome(std::span<const std::span<const u8>> pieces, std::size_t& sent);
 
     /// Ends both directions, which wakes whoever is polling the socket.
     void Shutdown();
