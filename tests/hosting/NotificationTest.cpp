@@ -167,11 +167,19 @@ TEST_F(HostedNotifications, AListenerThatSipsIsClosedAtTheFramesDeadlineAndHolds
     EXPECT_LT(sipped, frameSize) << "for the sipper's connection was closed";
 }
 
-/// In place of the real bound, for one test.
+/// In place of the real bounds of one listener's backlog and of all of them, for one test.
 class BacklogBound : ku::qlb::Noncopyable {
 public:
-    explicit BacklogBound(u32 bytes) { zcsSetBacklogBound(bytes); }
-    ~BacklogBound() { zcsSetBacklogBound(4 << 20); }
+    BacklogBound(u32 bytes, u32 ofAll)
+    {
+        zcsSetBacklogBound(bytes);
+        zcsSetListenersBound(ofAll);
+    }
+    ~BacklogBound()
+    {
+        zcsSetBacklogBound(4 << 20);
+        zcsSetListenersBound(16 << 20);
+    }
 };
 
 TEST_F(HostedNotifications, AListenerThatFallsBehindIsClosedOnlyOnceItsBacklogPassesTheBoundAndHoldsUpNobody)
@@ -180,13 +188,16 @@ TEST_F(HostedNotifications, AListenerThatFallsBehindIsClosedOnlyOnceItsBacklogPa
     constexpr u32 kFrames = 200;
     constexpr u32 kFrameSize = 64 << 10;
     const DeliveryDeadline deadline(60s, 0ms);
+    // The bound of all backlogs counts each frame in each, whatever its size: here, 32 frames.
+    constexpr u32 kFewFrames = 32 * CzcsListener::kEntryCost;
     const struct {
         u32 bound;
+        u32 ofAll;
         bool closed;
-    } cases[] = {{1 << 20, true}, {16 << 20, false}};
+    } cases[] = {{1 << 20, 16 << 20, true}, {16 << 20, 16 << 20, false}, {16 << 20, kFewFrames, true}};
 
-    for (const auto& [bound, closed] : cases) {
-        const BacklogBound bounded(bound);
+    for (const auto& [bound, ofAll, closed] : cases) {
+        const BacklogBound bounded(bound, ofAll);
         Create(u"f");
         Create(u"s");
         const Connection fast(m_Port, 'f');
@@ -214,9 +225,9 @@ TEST_F(HostedNotifications, AListenerThatFallsBehindIsClosedOnlyOnceItsBacklogPa
             std::this_thread::sleep_for(1ms);
         }
         if (closed) {
-            EXPECT_LT(heard, kFrames) << bound;
+            EXPECT_LT(heard, kFrames) << bound << " " << ofAll;
         } else {
-            EXPECT_EQ(heard, kFrames) << bound;
+            EXPECT_EQ(heard, kFrames) << bound << " " << ofAll;
             Notify(u"o", kFrames, TRUE);
             EXPECT_EQ(slow.Next(), U32(kFrames)) << "for its connection stays open";
         }

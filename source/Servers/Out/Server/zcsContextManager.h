@@ -78,10 +78,13 @@ public:
     HRESULT ForgetQueuedObjects() override;
 
     /// Takes notifications from the front of `pass` and hands each to the backlogs of the listeners that it is for,
-    /// until their frames come to `most` bytes, and adds to `started` the listeners whose backlog they begin. For the
-    /// queue's task alone; throws std::bad_alloc.
-    HRESULT DispatchNotifications(std::list<CzcsRpcNotifierQueue::XNotification>& pass, std::size_t most,
-                                  CzcsRpcNotifierQueue::Listeners& started);
+    /// until their frames come to `mostBytes` or their number to `mostLength`, and adds to `started` the listeners
+    /// whose backlog they begin. For the queue's task alone; throws std::bad_alloc.
+    HRESULT DispatchNotifications(std::list<CzcsRpcNotifierQueue::XNotification>& pass, std::size_t mostBytes,
+                                  std::size_t mostLength, CzcsRpcNotifierQueue::Listeners& started);
+
+    /// Closes every listener, for the queue's task when it has let notifications go.
+    void CloseListeners();
 
 private:
     /// Loads the configuration in the background.

@@ -43,15 +43,18 @@ HRESULT CzcsRpcContextManager::ForgetQueuedObjects()
 }
 
 HRESULT CzcsRpcContextManager::DispatchNotifications(std::list<CzcsRpcNotifierQueue::XNotification>& pass,
-                                                     std::size_t most, CzcsRpcNotifierQueue::Listeners& started)
+                                                     std::size_t mostBytes, std::size_t mostLength,
+                                                     CzcsRpcNotifierQueue::Listeners& started)
 {
     const CzcsActivationGuard activation;
     ForgetRemovedIDs();
-    for (std::size_t handed = 0; !pass.empty() && handed < most; pass.pop_front()) {
+    std::size_t handed = 0;
+    for (std::size_t length = 0; !pass.empty() && handed < mostBytes && length < mostLength; pass.pop_front()) {
         const auto& notification = pass.front();
         if (!notification.frame)
             continue;
         handed += notification.frame->Bytes().size();
+        ++length;
         for (const auto& [cookie, context] : m_Contexts) {
             if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
                 continue;
@@ -75,4 +78,11 @@ void CzcsRpcContextManager::ForgetRemovedIDs()
         return;
     for (const auto& [cookie, context] : m_Contexts)
         context->ForgetObjects(removed);
+}
+
+void CzcsRpcContextManager::CloseListeners()
+{
+    const CzcsActivationGuard activation;
+    for (const auto& [cookie, context] : m_Contexts)
+        context->GetClientNotifier().CloseListener();
 }

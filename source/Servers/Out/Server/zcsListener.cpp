@@ -12,6 +12,11 @@ CzcsFrame::CzcsFrame(std::span<const u8> changes)
     m_Bytes.append(changes.data(), changes.size());
 }
 
+CzcsListener::~CzcsListener()
+{
+    LetGo();
+}
+
 void CzcsListener::Close()
 {
     m_Closed = true;
@@ -26,15 +31,22 @@ void CzcsListener::Queue(std::shared_ptr<const CzcsFrame> frame)
     const std::size_t size = frame->Bytes().size();
     if (m_Backlog.empty()) {
         m_Backlog.push_back(std::move(frame));
+        ++s_Entries;
         return;
     }
     if (m_Waiting != 0 && m_Waiting + size > zcsBacklogBound()) {
-        Close();
-        LetGo();
+        Drop();
         return;
     }
     m_Backlog.push_back(std::move(frame));
+    ++s_Entries;
     m_Waiting += size;
+}
+
+void CzcsListener::Drop()
+{
+    Close();
+    LetGo();
 }
 
 // Several frames go in one call, so that a listener that is behind costs one call for many frames rather than one each.
@@ -60,6 +72,7 @@ void CzcsListener::Send(Clock::time_point now)
         while (sent != 0 && sent >= m_Unsent.size()) {
             sent -= m_Unsent.size();
             m_Backlog.pop_front();
+            --s_Entries;
             m_Unsent = {};
             if (!m_Backlog.empty()) {
                 m_Waiting -= m_Backlog.front()->Bytes().size();
@@ -86,6 +99,7 @@ void CzcsListener::Begin(Clock::time_point now)
 
 void CzcsListener::LetGo()
 {
+    s_Entries -= m_Backlog.size();
     m_Backlog.clear();
     m_Waiting = 0;
     m_Unsent = {};

@@ -30,6 +30,12 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit CzcsListener(CzcsSocket connection) : m_Connection(std::move(connection)) {}
+    ~CzcsListener();
+
+    /// What the backlogs of all listeners hold besides the frames, which they share: a reference for each frame in
+    /// each backlog, counted as this many bytes.
+    static constexpr std::size_t kEntryCost = 32;
+    static std::size_t HeldByAll() { return s_Entries * kEntryCost; }
 
     int Descriptor() const { return m_Connection.Descriptor(); }
     bool IsClosed() const { return m_Closed; }
@@ -44,6 +50,10 @@ public:
     void Queue(std::shared_ptr<const CzcsFrame> frame);
 
     bool HasBacklog() const { return !m_Backlog.empty(); }
+    std::size_t BacklogLength() const { return m_Backlog.size(); }
+
+    /// Closes the listener, and lets its backlog go at once.
+    void Drop();
 
     /// Sends what there is room for. A send that fails, or a frame that has not gone whole by the deadline that began
     /// with its sending, closes the listener. A closed listener lets its backlog go.
@@ -59,6 +69,8 @@ private:
 
     CzcsSocket m_Connection;
     std::atomic<bool> m_Closed = false;
+
+    static inline std::atomic<std::size_t> s_Entries = 0; // of every backlog together
 
     std::deque<std::shared_ptr<const CzcsFrame>> m_Backlog;
     std::size_t m_Waiting = 0;    // the bytes of the frames behind the first

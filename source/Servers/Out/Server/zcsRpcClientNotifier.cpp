@@ -41,6 +41,13 @@ std::shared_ptr<CzcsListener> CzcsRemSocketClientNotifier::Notify(const std::sha
     return idle && listener->HasBacklog() ? listener : nullptr;
 }
 
+void CzcsRemSocketClientNotifier::CloseListener()
+{
+    const std::scoped_lock guard(m_ListenerLock);
+    if (m_Listener)
+        m_Listener->Close();
+}
+
 void CzcsRemSocketClientNotifier::Attach(CzcsSocket connection)
 {
     auto listener = std::make_shared<CzcsListener>(std::move(connection));

@@ -30,6 +30,9 @@ public:
     /// of its backlog, for the sending task to watch. For the sending task alone; throws std::bad_alloc.
     std::shared_ptr<CzcsListener> Notify(const std::shared_ptr<const CzcsFrame>& frame);
 
+    /// Closes the connection, if any; a later registration opens another.
+    void CloseListener();
+
     /// Tells this client that another has gone, for which the protocol has no message.
     HRESULT OnClientClosing() { return S_OK; }
 

@@ -51,6 +51,8 @@ private:
 
     ku::qlb::Mutex m_Lock;
     std::list<XNotification> m_Pending; // guarded by m_Lock
+    std::size_t m_PendingBytes = 0;     // guarded by m_Lock; counted as PendingCost does
+    bool m_Overrun = false;             // guarded by m_Lock; notifications were let go, and the listeners are to close
     bool m_Stop = false;                // guarded by m_Lock
 
     // The task's own.

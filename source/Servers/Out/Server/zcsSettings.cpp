@@ -11,6 +11,7 @@ std::atomic<u32> s_DeliveryBase = 5'000;
 std::atomic<u32> s_DeliveryPerMiB = 1'000;
 
 std::atomic<u32> s_BacklogBound = 4 << 20;
+std::atomic<u32> s_ListenersBound = 16 << 20;
 
 } // namespace
 
@@ -53,4 +54,14 @@ u32 zcsBacklogBound()
 void zcsSetBacklogBound(u32 bytes)
 {
     s_BacklogBound = bytes;
+}
+
+u32 zcsListenersBound()
+{
+    return s_ListenersBound;
+}
+
+void zcsSetListenersBound(u32 bytes)
+{
+    s_ListenersBound = bytes;
 }

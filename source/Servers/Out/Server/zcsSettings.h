@@ -34,3 +34,10 @@ u32 zcsBacklogBound();
 
 /// Puts `bytes` in the place of those 4 MiB, for tests.
 void zcsSetBacklogBound(u32 bytes);
+
+/// How many bytes the backlogs of all listeners together may hold besides the frames that they share, counted as
+/// CzcsListener does: 16 MiB.
+u32 zcsListenersBound();
+
+/// Puts `bytes` in the place of those 16 MiB, for tests.
+void zcsSetListenersBound(u32 bytes);
