@@ -18,6 +18,11 @@ add_compile_definitions(_FILE_OFFSET_BITS=64)
 if(ZCS_SANITIZE)
     add_compile_options(-fsanitize=${ZCS_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${ZCS_SANITIZE})
+    # The check of a virtual call's object reads its vtable only once a pipe has shown the memory readable, so in a
+    # process that has run out of descriptors, as the tests make the server do, every virtual call is reported.
+    if(ZCS_SANITIZE MATCHES undefined)
+        add_compile_options(-fno-sanitize=vptr)
+    endif()
 endif()
 
 if(ZCS_FUZZ)
