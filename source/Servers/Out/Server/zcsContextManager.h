@@ -87,6 +87,11 @@ public:
     void CloseListeners();
 
 private:
+    /// Hands one notification to the backlogs of the listeners that it is for, and adds to `started` those whose
+    /// backlog it begins. The caller holds the activation lock.
+    void DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
+                              CzcsRpcNotifierQueue::Listeners& started);
+
     /// Loads the configuration in the background.
     class XAsyncGetCfgThread final : public ku::qlb::osdep::Thread {
     public:

@@ -55,14 +55,20 @@ HRESULT CzcsRpcContextManager::DispatchNotifications(std::list<CzcsRpcNotifierQu
             continue;
         handed += notification.frame->Bytes().size();
         ++length;
-        for (const auto& [cookie, context] : m_Contexts) {
-            if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
-                continue;
-            if (auto listener = context->GetClientNotifier().Notify(notification.frame))
-                started.push_back(std::move(listener));
-        }
+        DispatchNotification(notification, started);
     }
     return S_OK;
+}
+
+void CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
+                                                 CzcsRpcNotifierQueue::Listeners& started)
+{
+    for (const auto& [cookie, context] : m_Contexts) {
+        if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
+            continue;
+        if (auto listener = context->GetClientNotifier().Notify(notification.frame))
+            started.push_back(std::move(listener));
+    }
 }
 
 // The IDs are taken out of m_RemovedLock, which every write needs. Whoever holds the activation lock has seen every
