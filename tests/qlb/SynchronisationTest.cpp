@@ -26,6 +26,18 @@ bool OnAnotherTask(Action action)
     return std::async(std::launch::async, action).get();
 }
 
+/// A kernel hook for the calls of one kind: at the second, the named mutex's own after the registry's, it says so and
+/// waits until `resume` is ready.
+std::function<void()> PauseAtSecondCall(std::promise<void>& paused, std::shared_future<void> resume)
+{
+    return [&paused, resume, calls = 0]() mutable {
+        if (++calls == 2) {
+            paused.set_value();
+            resume.wait();
+        }
+    };
+}
+
 using Locks = KernelTest;
 using Events = KernelTest;
 using NamedEvents = KernelTest;
@@ -97,14 +109,7 @@ TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileATaskIsAboutToLockIt)
     std::promise<void> pended;
     std::promise<void> closed;
     std::jthread locker([&] {
-        int takes = 0;
-        t_Kernel.beforeTake = [&] {
-            // The first take is the registry's; the second is the named mutex's own.
-            if (++takes == 2) {
-                pended.set_value();
-                closed.get_future().wait();
-            }
-        };
+        t_Kernel.beforeTake = PauseAtSecondCall(pended, closed.get_future().share());
         LockNamedMutex(u"closing");
         t_Kernel.beforeTake = nullptr;
         EXPECT_NO_THROW(UnlockNamedMutex(u"closing"));
@@ -129,14 +134,7 @@ TEST_F(Locks, ANamedMutexOutlivesItsLastClosingWhileItsHolderGivesItUp)
         OpenNamedMutex(u"giving");
         LockNamedMutex(u"giving");
         CloseNamedMutex(u"giving");
-        int gives = 0;
-        t_Kernel.beforeGive = [&] {
-            // The first give is the registry's; the second is the named mutex's own.
-            if (++gives == 2) {
-                giving.set_value();
-                closed.get_future().wait();
-            }
-        };
+        t_Kernel.beforeGive = PauseAtSecondCall(giving, closed.get_future().share());
         UnlockNamedMutex(u"giving");
         t_Kernel.beforeGive = nullptr;
         EXPECT_EQ(t_Kernel.semaphoresHeld, -1) << "the holder let the mutex go last";
