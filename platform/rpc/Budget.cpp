@@ -29,7 +29,17 @@ bool BudgetShare::Take(std::size_t count)
 
 void BudgetShare::GiveBack()
 {
-    s_Taken.fetch_sub(std::exchange(m_Taken, 0), std::memory_order_relaxed);
+    GiveBack(Release());
+}
+
+std::size_t BudgetShare::Release()
+{
+    return std::exchange(m_Taken, 0);
+}
+
+void BudgetShare::GiveBack(std::size_t count)
+{
+    s_Taken.fetch_sub(count, std::memory_order_relaxed);
 }
 
 void BudgetShare::SetBudget(std::size_t bytes)
@@ -42,4 +52,18 @@ void BudgetShare::SetBudget(std::size_t bytes)
 void RpcHostSetRequestBudget(std::size_t bytes)
 {
     kurpcs::BudgetShare::SetBudget(bytes);
+}
+
+bool RpcHostTakeBudget(std::size_t bytes)
+{
+    kurpcs::BudgetShare share;
+    if (!share.Take(bytes))
+        return false;
+    share.Release();
+    return true;
+}
+
+void RpcHostGiveBackBudget(std::size_t bytes)
+{
+    kurpcs::BudgetShare::GiveBack(bytes);
 }

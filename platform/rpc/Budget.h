@@ -17,6 +17,10 @@ public:
     bool Take(std::size_t count);
     void GiveBack();
 
+    /// Stops holding what was taken, which is then the caller's to give back with GiveBack(std::size_t).
+    std::size_t Release();
+    static void GiveBack(std::size_t count);
+
     static void SetBudget(std::size_t bytes);
 
 private:

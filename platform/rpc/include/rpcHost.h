@@ -19,6 +19,12 @@ extern "C" bool RpcHostSetListenAddress(const char* address);
 /// lies in its connection's own buffer and takes nothing of it. The host finds it by name.
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
+/// Takes `bytes` of that budget for work that a client asks for beyond its request's own bytes, such as a file that the
+/// store builds for it; false, taking nothing, if the budget has not that much left. What is taken is the caller's to
+/// give back with RpcHostGiveBackBudget.
+extern "C" bool RpcHostTakeBudget(std::size_t bytes);
+extern "C" void RpcHostGiveBackBudget(std::size_t bytes);
+
 namespace rpchost {
 
 /// How long a peer may take to bind, to send the whole of a request, and to take the whole of a reply: `base`, and
