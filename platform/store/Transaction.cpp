@@ -161,7 +161,7 @@ Revision Transaction::Finish(Draft& draft, IzcsChangeList& ownChanges)
     return {draft.kind, draft.entry, std::make_shared<State>(std::move(state))};
 }
 
-HRESULT Transaction::Commit(IzcsChangeList** ownChanges)
+HRESULT Transaction::Commit(IzcsChangeList** ownChanges, const Stamp* stamp)
 {
     DraftReferrers();
 
@@ -172,14 +172,25 @@ HRESULT Transaction::Commit(IzcsChangeList** ownChanges)
     for (auto draft = m_Drafts.begin(); draft != m_Drafts.end(); draft = m_Drafts.erase(draft))
         revisions.push_back(Finish(draft->second, *changes));
 
+    ChangeNumbers raised;
+    u32 changeNumber = 0;
+    if (stamp) {
+        if (stamp->evenIfUnchanged || changes->IsDirty() == S_OK)
+            raised = m_Store.m_Groups.Raised(stamp->group);
+        changeNumber = raised.empty() ? m_Store.m_Groups.ChangeNumber(stamp->group) : raised.begin()->second;
+    }
+
     // An object that was added and removed again leaves no revision, but its number is used up all the same.
     const bool numbersGiven = m_LastNumber != m_Contents.lastNumber;
-    if (!revisions.empty() || numbersGiven) {
+    if (!revisions.empty() || numbersGiven || !raised.empty()) {
         ObjectTable::Batch batch(std::move(revisions));
-        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt);
+        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt, raised);
         m_Contents.objects.Publish(std::move(batch));
         m_Contents.lastNumber = m_LastNumber;
+        m_Store.m_Groups.Keep(raised);
     }
+    if (stamp)
+        *stamp->number = changeNumber;
     *ownChanges = changes.Detach();
     return S_OK;
 }
