@@ -59,12 +59,20 @@ Edit& Transaction::EditOf(const SharedEntry& entry, zcsAttributeID attribute)
     return DraftOf(entry).edits.try_emplace(attribute, FindValue(*entry->state, attribute)).first->second;
 }
 
+// The Host object's ID is the store's to give, to an object of the Host class: by its expert, or by importing what an
+// export of that object wrote.
+bool Transaction::IsReserved(const zcsID& id, const zcsID& classID) const
+{
+    const bool storesOwn = id == kHostObjectID && classID == kHostClassID && m_Author == Author::Store;
+    return (id == kHostObjectID || id == kHostExpertID) && !storesOwn;
+}
+
 HRESULT Transaction::Add(const zcsID& id, const zcsID& classID, SharedEntry& entry)
 {
     const Class* objectClass = m_Store.Classes().FindClass(classID);
     if (!objectClass)
         return ZCS_E_CLASS_NOT_FOUND;
-    if (id == GUID_NULL || Find(id) || m_Store.Classes().FindClass(id))
+    if (id == GUID_NULL || Find(id) || m_Store.Classes().FindClass(id) || IsReserved(id, classID))
         return E_INVALIDARG;
     if (m_LastNumber == std::numeric_limits<NeoID>::max())
         return E_FAIL;

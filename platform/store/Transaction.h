@@ -59,6 +59,8 @@ private:
         std::map<zcsAttributeID, Edit> edits;
     };
 
+    /// Whether the store keeps the ID for itself, where this transaction would give it to an object of the class.
+    bool IsReserved(const zcsID& id, const zcsID& classID) const;
     Draft& DraftOf(const SharedEntry& entry);
     Edit& EditOf(const SharedEntry& entry, zcsAttributeID attribute);
     void DraftReferrers();

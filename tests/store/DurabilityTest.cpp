@@ -179,7 +179,6 @@ TEST_F(DurabilityTest, AWriteWhoseSyncFailedIsNotRecovered)
 
 TEST_F(DurabilityTest, AStampedWriteAndItsNumberAreKeptTogetherOrNeitherIs)
 {
-    constexpr zcsID kHostObject = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B03}");
     constexpr u32 kCommit = 0, kImport = 1, kExperts = 2;
     const auto hostObject = [&] {
         RefPtr<IzcsObject> host;
