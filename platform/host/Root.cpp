@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -16,6 +18,8 @@ using vxhost::Descriptor;
 namespace host {
 
 namespace {
+
+constexpr mode_t kFileMode = 0644;
 
 /// One line: the GUID's text.
 std::filesystem::path IdentityFile()
@@ -29,14 +33,23 @@ Descriptor OpenFolder(const std::filesystem::path& folder)
     return Opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), what);
 }
 
+/// The file is wholly old or wholly new after a failure or a power cut, and nothing planted beside it is written
+/// through: the contents go to a side file of a fresh name, made exclusively, and take the file's place once they are
+/// on disk.
 void WriteDurably(const std::filesystem::path& path, const std::string& contents)
 {
     const std::string what = "cannot write " + path.string();
-    const std::string draft = path.string() + ".new";
-    const Descriptor file = Opened(open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), what);
-    Require(write(file.Get(), contents.data(), contents.size()) == std::ssize(contents), what);
-    Require(fsync(file.Get()) == 0, what);
-    Require(rename(draft.c_str(), path.c_str()) == 0, what);
+    std::string side = path.string() + ".XXXXXX";
+    const Descriptor file = Opened(mkostemp(side.data(), O_CLOEXEC), what);
+    try {
+        Require(fchmod(file.Get(), kFileMode) == 0, what);
+        Require(write(file.Get(), contents.data(), contents.size()) == std::ssize(contents), what);
+        Require(fsync(file.Get()) == 0, what);
+        Require(rename(side.c_str(), path.c_str()) == 0, what);
+    } catch (...) {
+        unlink(side.c_str());
+        throw;
+    }
     Require(fsync(OpenFolder(path.parent_path()).Get()) == 0, what);
 }
 

@@ -5,6 +5,7 @@ import signal
 import socket
 import unittest
 from pathlib import Path
+from uuid import UUID
 
 from client import NO_CONNECTION, SERVER_IDENTITY, Client, Connection, Listener
 from host import DURABLE, Host, HostTest, refused
@@ -118,6 +119,22 @@ class Life(HostTest):
         modules = re.findall(r"/.*\.out$", Path(f"/proc/{self.host.process.pid}/maps").read_text(), re.MULTILINE)
         self.assertEqual({Path(module).parent for module in modules}, {self.host.system})
         self.assertEqual({path.name for path in self.host.folder.iterdir()}, {"moved here", "errors"})
+
+    def test_identity_is_written_beside_a_link_at_its_old_side_name_and_never_through_it(self):
+        self.host.stop()
+        (self.host.system / "zcssvr.id").unlink()
+        outside = self.host.folder / "outside"
+        outside.write_text("not the server's\n")
+        planted = self.host.system / "zcssvr.id.new"
+        planted.symlink_to(outside)
+        self.host.start()
+
+        self.assertEqual(outside.read_text(), "not the server's\n")
+        self.assertEqual(planted.readlink(), outside)
+        written = self.host.system / "zcssvr.id"
+        self.assertFalse(written.is_symlink())
+        self.assertEqual(UUID(written.read_text().strip()).bytes_le, self.identity())
+        self.assertEqual({path.name for path in self.host.system.glob("zcssvr.id*")}, {"zcssvr.id", "zcssvr.id.new"})
 
     def test_another_root_is_another_server(self):
         before = contents(self.host.root)
