@@ -100,6 +100,21 @@ TEST_F(ContextCommit, StampingReplacesOnlyTheChangeNumberInThoseBytes)
     EXPECT_EQ(m_FannedOut, Lists{ClientHeader(1) + AddingFour()});
 }
 
+TEST_F(ContextCommit, AStoreThatCannotStampTheWriteRaisesTheNumberAfterItAndItsFailureIsTheAnswer)
+{
+    m_Store.missing = {IzcsStampedWrites::kIID};
+    EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser), (Committed{{S_OK, {}, 1}}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "increment g", "unlock 71", "tell others"}));
+
+    // The commit stands, so the others hear of it, as the client numbered it.
+    m_Log.Fail("increment g", E_FAIL);
+    const Bytes list = ClientList().Add(5).Saved();
+    EXPECT_EQ(Commit(list, kStampingUser), Committed{{E_FAIL}});
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "increment g", "unlock 71", "tell others"}));
+    EXPECT_TRUE(m_Store.Holds(5));
+    EXPECT_EQ(m_FannedOut.back(), list);
+}
+
 TEST_F(ContextCommit, TheStoresChangesGoBackToTheClientAndAreNestedForTheOthers)
 {
     EXPECT_EQ(Commit(ClientHeader(5) + AddingAChild() + U32(0)), (Committed{{S_OK, Linking()}}));

@@ -73,6 +73,21 @@ TEST_F(ContextStoreChanges, TheExpertsChangesAreStampedUnderTheLockAndAppliedAft
     EXPECT_EQ(m_FannedOut, Lists{StampedHeader() + Naming()});
 }
 
+TEST_F(ContextStoreChanges, AStoreThatCannotStampTheWriteRaisesTheNumberAfterItAndItsFailureIsTheAnswer)
+{
+    m_Store.missing = {IzcsStampedWrites::kIID};
+    m_Log.Fail("increment g", E_FAIL);
+    EXPECT_EQ(Import(kStampingUser), (Answer{E_FAIL, StoreHeader() + Naming(), kUntouched}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "forget 1", "increment g", "unlock 71", "queue", "tell others"}));
+    EXPECT_EQ(m_FannedOut, Lists{StoreHeader() + Naming()}) << "the import stands, unstamped";
+
+    m_Log.Before({});
+    HandBackTheNaming();
+    EXPECT_EQ(RunExperts(kStampingUser), (Answer{S_OK, StampedHeader() + Naming(), 1}));
+    EXPECT_EQ(m_Log.Take(),
+              (Calls{"lock 71", "experts 0 -", "increment g", "unlock 71", "queue", "forget 1", "tell others"}));
+}
+
 TEST_F(ContextStoreChanges, ExpertsThatChangeNothingStillGiveTheGroupsNumber)
 {
     const Answer first = RunExperts(kStampingUser);

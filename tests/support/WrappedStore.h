@@ -371,7 +371,7 @@ private:
 
     HRESULT IncrementChangeNumber(const WCHAR* group, u32* number) override
     {
-        m_Log.Note("increment " + Narrow(group));
+        ZCS_RETURN_IF_FAILED(m_Log.Note("increment " + Narrow(group)));
         return Groups()->IncrementChangeNumber(group, number);
     }
 
