@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 
 using vxhost::Descriptor;
 
@@ -20,6 +20,7 @@ namespace host {
 namespace {
 
 constexpr mode_t kFileMode = 0644;
+constexpr std::size_t kIdentityReadLimit = 256; // far more than the one line of a GUID's text
 
 /// One line: the GUID's text.
 std::filesystem::path IdentityFile()
@@ -70,8 +71,21 @@ try {
     if (!std::filesystem::exists(IdentityFile()))
         return std::nullopt;
 
+    // Opened without waiting and read only as a file, so that a fifo or a device planted at its name cannot hold the
+    // start, and with it the root, for good.
+    const std::string what = "cannot read the server's identity from " + IdentityFile().string();
+    const Descriptor file = Opened(open(IdentityFile().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), what);
+    struct stat status {};
+    Require(fstat(file.Get(), &status) == 0, what);
+    if (!S_ISREG(status.st_mode))
+        throw std::runtime_error(what + ": not a file");
+    std::string bytes(kIdentityReadLimit, '\0');
+    const ssize_t length = read(file.Get(), bytes.data(), bytes.size());
+    Require(length >= 0, what);
+    bytes.resize(static_cast<std::size_t>(length));
+
     std::string text;
-    std::ifstream(IdentityFile()) >> text;
+    std::istringstream(bytes) >> text;
     GUID identity;
     ku::qlb::StringToGuid(&identity, ku::qlb::String(text.c_str()));
     return identity;

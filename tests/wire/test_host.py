@@ -1,5 +1,6 @@
 """zcshost as a program: its options, its output, its exits and its files."""
 
+import os
 import re
 import signal
 import socket
@@ -184,6 +185,15 @@ class Refusals(HostTest):
             file.write_text('{"id":\n')
             self.assert_refuses(file)
             file.unlink()
+
+    def test_identity_that_is_no_file_is_refused_without_waiting_for_it(self):
+        identity = self.host.system / "zcssvr.id"
+        fifo = self.host.folder / "fifo"
+        os.mkfifo(fifo)
+        for plant, remove in ((os.mkfifo, os.unlink), (os.mkdir, os.rmdir), (lambda path: path.symlink_to(fifo), os.unlink)):
+            plant(identity)
+            self.assert_refuses(identity)
+            remove(identity)
 
     @unittest.skipUnless(DURABLE, "the store is in memory")
     def test_damaged_database(self):
