@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 using vxhost::Descriptor;
@@ -20,6 +22,8 @@ namespace host {
 namespace {
 
 constexpr mode_t kFileMode = 0644;
+constexpr const char* kSideSuffix = ".new.";
+constexpr std::size_t kSideNameLength = 6;      // the letters and digits that mkostemp puts in place of XXXXXX
 constexpr std::size_t kIdentityReadLimit = 256; // far more than the one line of a GUID's text
 
 /// One line: the GUID's text.
@@ -34,13 +38,30 @@ Descriptor OpenFolder(const std::filesystem::path& folder)
     return Opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), what);
 }
 
+/// Side files that a process left when it was killed before their rename. Only files of exactly that name go, and
+/// never through a link; what cannot be removed stays, and the write goes on.
+void RemoveSideFiles(const std::filesystem::path& path)
+{
+    const std::string prefix = path.filename().string() + kSideSuffix;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        const bool isSide = name.size() == prefix.size() + kSideNameLength && name.starts_with(prefix) &&
+                            std::all_of(name.begin() + std::ssize(prefix), name.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (isSide && entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 /// The file is wholly old or wholly new after a failure or a power cut, and nothing planted beside it is written
 /// through: the contents go to a side file of a fresh name, made exclusively, and take the file's place once they are
 /// on disk.
 void WriteDurably(const std::filesystem::path& path, const std::string& contents)
 {
     const std::string what = "cannot write " + path.string();
-    std::string side = path.string() + ".XXXXXX";
+    RemoveSideFiles(path);
+    std::string side = path.string() + kSideSuffix + "XXXXXX";
     const Descriptor file = Opened(mkostemp(side.data(), O_CLOEXEC), what);
     try {
         Require(fchmod(file.Get(), kFileMode) == 0, what);

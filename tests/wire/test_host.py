@@ -121,21 +121,26 @@ class Life(HostTest):
         self.assertEqual({Path(module).parent for module in modules}, {self.host.system})
         self.assertEqual({path.name for path in self.host.folder.iterdir()}, {"moved here", "errors"})
 
-    def test_identity_is_written_beside_a_link_at_its_old_side_name_and_never_through_it(self):
+    def test_identity_is_written_beside_links_at_side_names_never_through_them_and_clears_what_a_kill_left(self):
         self.host.stop()
         (self.host.system / "zcssvr.id").unlink()
         outside = self.host.folder / "outside"
         outside.write_text("not the server's\n")
-        planted = self.host.system / "zcssvr.id.new"
-        planted.symlink_to(outside)
+        planted = [self.host.system / name for name in ("zcssvr.id.new", "zcssvr.id.new.Ab12Cd")]
+        for link in planted:
+            link.symlink_to(outside)
+        left_by_a_kill = ["zcssvr.id.new.Xy34Zw", "zcssvr.id.new.q0Q0q0"]
+        for name in left_by_a_kill:
+            (self.host.system / name).write_text("")
         self.host.start()
 
         self.assertEqual(outside.read_text(), "not the server's\n")
-        self.assertEqual(planted.readlink(), outside)
+        self.assertEqual([link.readlink() for link in planted], [outside, outside])
         written = self.host.system / "zcssvr.id"
         self.assertFalse(written.is_symlink())
         self.assertEqual(UUID(written.read_text().strip()).bytes_le, self.identity())
-        self.assertEqual({path.name for path in self.host.system.glob("zcssvr.id*")}, {"zcssvr.id", "zcssvr.id.new"})
+        self.assertEqual({path.name for path in self.host.system.glob("zcssvr.id*")},
+                         {"zcssvr.id", *(link.name for link in planted)})
 
     def test_another_root_is_another_server(self):
         before = contents(self.host.root)
