@@ -195,7 +195,8 @@ class Refusals(HostTest):
         identity = self.host.system / "zcssvr.id"
         fifo = self.host.folder / "fifo"
         os.mkfifo(fifo)
-        for plant, remove in ((os.mkfifo, os.unlink), (os.mkdir, os.rmdir), (lambda path: path.symlink_to(fifo), os.unlink)):
+        plants = ((os.mkfifo, os.unlink), (os.mkdir, os.rmdir), (lambda path: path.symlink_to(fifo), os.unlink))
+        for plant, remove in plants:
             plant(identity)
             self.assert_refuses(identity)
             remove(identity)
