@@ -8,14 +8,23 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <sstream>
 
 using vxhost::Descriptor;
 
 namespace host {
 
 namespace {
+
+constexpr mode_t kFileMode = 0644;
+constexpr const char* kSideSuffix = ".new.";
+constexpr std::size_t kSideNameLength = 6;      // the letters and digits that mkostemp puts in place of XXXXXX
+constexpr std::size_t kIdentityReadLimit = 256; // far more than the one line of a GUID's text
 
 /// One line: the GUID's text.
 std::filesystem::path IdentityFile()
@@ -29,14 +38,40 @@ Descriptor OpenFolder(const std::filesystem::path& folder)
     return Opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), what);
 }
 
+/// Side files that a process left when it was killed before their rename. Only files of exactly that name go, and
+/// never through a link; what cannot be removed stays, and the write goes on.
+void RemoveSideFiles(const std::filesystem::path& path)
+{
+    const std::string prefix = path.filename().string() + kSideSuffix;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        const bool isSide = name.size() == prefix.size() + kSideNameLength && name.starts_with(prefix) &&
+                            std::all_of(name.begin() + std::ssize(prefix), name.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (isSide && entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+/// The file is wholly old or wholly new after a failure or a power cut, and nothing planted beside it is written
+/// through: the contents go to a side file of a fresh name, made exclusively, and take the file's place once they are
+/// on disk.
 void WriteDurably(const std::filesystem::path& path, const std::string& contents)
 {
     const std::string what = "cannot write " + path.string();
-    const std::string draft = path.string() + ".new";
-    const Descriptor file = Opened(open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), what);
-    Require(write(file.Get(), contents.data(), contents.size()) == std::ssize(contents), what);
-    Require(fsync(file.Get()) == 0, what);
-    Require(rename(draft.c_str(), path.c_str()) == 0, what);
+    RemoveSideFiles(path);
+    std::string side = path.string() + kSideSuffix + "XXXXXX";
+    const Descriptor file = Opened(mkostemp(side.data(), O_CLOEXEC), what);
+    try {
+        Require(fchmod(file.Get(), kFileMode) == 0, what);
+        Require(write(file.Get(), contents.data(), contents.size()) == std::ssize(contents), what);
+        Require(fsync(file.Get()) == 0, what);
+        Require(rename(side.c_str(), path.c_str()) == 0, what);
+    } catch (...) {
+        unlink(side.c_str());
+        throw;
+    }
     Require(fsync(OpenFolder(path.parent_path()).Get()) == 0, what);
 }
 
@@ -57,8 +92,21 @@ try {
     if (!std::filesystem::exists(IdentityFile()))
         return std::nullopt;
 
+    // Opened without waiting and read only as a file, so that a fifo or a device planted at its name cannot hold the
+    // start, and with it the root, for good.
+    const std::string what = "cannot read the server's identity from " + IdentityFile().string();
+    const Descriptor file = Opened(open(IdentityFile().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), what);
+    struct stat status {};
+    Require(fstat(file.Get(), &status) == 0, what);
+    if (!S_ISREG(status.st_mode))
+        throw std::runtime_error(what + ": not a file");
+    std::string bytes(kIdentityReadLimit, '\0');
+    const ssize_t length = read(file.Get(), bytes.data(), bytes.size());
+    Require(length >= 0, what);
+    bytes.resize(static_cast<std::size_t>(length));
+
     std::string text;
-    std::ifstream(IdentityFile()) >> text;
+    std::istringstream(bytes) >> text;
     GUID identity;
     ku::qlb::StringToGuid(&identity, ku::qlb::String(text.c_str()));
     return identity;

@@ -24,9 +24,9 @@ public:
     virtual ~Database() = default;
 
     /// `lastNumber`, when more numbers were given out, goes with the revisions, as numbers that were given out and
-    /// dropped leave no row.
-    virtual void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber) = 0;
-    virtual void WriteChangeNumber(const std::u16string& group, u32 number) = 0;
+    /// dropped leave no row. So do the change numbers that the write raises.
+    virtual void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber,
+                       const ChangeNumbers& changeNumbers) = 0;
 };
 
 /// Creates the file if there is none, and reads it into the empty `contents`. After a Fault every file is as it was.

@@ -12,6 +12,10 @@ namespace zcsin {
 constexpr zcsID kHostClassID = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B01}");
 constexpr zcsAttributeID kHostNameAttribute = 1;
 
+// The store keeps these for its one expert, so no object that a client makes may have them.
+constexpr zcsID kHostExpertID = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B02}");
+constexpr zcsID kHostObjectID = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B03}");
+
 struct Attribute {
     std::string name;
     _zcsAttributeType type;

@@ -34,22 +34,20 @@ u32 Groups::ChangeNumber(const WCHAR* group) const
     return found == m_Numbers.end() ? 0 : found->second;
 }
 
-u32 Groups::Increment(const WCHAR* group)
+ChangeNumbers Groups::Raised(const WCHAR* group) const
 {
-    const std::scoped_lock incrementing(m_IncrementLock);
     const u32 number = ChangeNumber(group) + 1;
     if (number == 0)
         throw Fault(E_FAIL, "the change numbers are used up");
+    return {{Folded(group), number}};
+}
 
-    // The node is made first, so that nothing can fail after the write.
-    ChangeNumbers raised{{Folded(group), number}};
-    const std::u16string& name = raised.begin()->first;
-    m_Database.WriteChangeNumber(name, number);
-
+void Groups::Keep(ChangeNumbers& raised) noexcept
+{
     const std::scoped_lock guard(m_Lock);
-    m_Numbers.erase(name);
+    for (const auto& [name, number] : raised)
+        m_Numbers.erase(name);
     m_Numbers.merge(raised);
-    return number;
 }
 
 } // namespace zcsin

@@ -6,8 +6,8 @@
 
 namespace zcsin {
 
-/// Who holds each group's transaction, and its change number. Letter case is ignored. Any thread may call, and only
-/// Increment waits for the disk.
+/// Who holds each group's transaction, and its change number. Letter case is ignored. Any thread may call; a number
+/// is raised only by the store's one writer, which puts it on disk with the write that it stamps.
 class Groups {
 public:
     struct Holder {
@@ -17,7 +17,7 @@ public:
         friend bool operator==(const Holder&, const Holder&) = default;
     };
 
-    Groups(Database& database, ChangeNumbers numbers) : m_Database(database), m_Numbers(std::move(numbers)) {}
+    explicit Groups(ChangeNumbers numbers) : m_Numbers(std::move(numbers)) {}
 
     /// Whether `holder` holds the group now.
     bool Take(const WCHAR* group, Holder holder);
@@ -29,12 +29,14 @@ public:
 
     u32 ChangeNumber(const WCHAR* group) const;
 
-    /// The new number, once it is on disk. Throws a Fault, and then keeps the old one.
-    u32 Increment(const WCHAR* group);
+    /// The group's number raised by one, by its folded name, for the writer to put on disk. Throws a Fault when the
+    /// numbers are used up.
+    ChangeNumbers Raised(const WCHAR* group) const;
+
+    /// Takes over what Raised gave, once it is on disk. Allocates nothing, so nothing fails after the write.
+    void Keep(ChangeNumbers& raised) noexcept;
 
 private:
-    Database& m_Database;
-    std::mutex m_IncrementLock; // taken before m_Lock
     mutable std::mutex m_Lock;
     ChangeNumbers m_Numbers;                    // guarded by m_Lock
     std::map<std::u16string, Holder> m_Holders; // guarded by m_Lock

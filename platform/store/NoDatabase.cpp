@@ -8,8 +8,7 @@ namespace {
 
 class NoDatabase final : public Database {
 public:
-    void Write(const std::vector<Revision>&, std::optional<NeoID>) override {}
-    void WriteChangeNumber(const std::u16string&, u32) override {}
+    void Write(const std::vector<Revision>&, std::optional<NeoID>, const ChangeNumbers&) override {}
 };
 
 } // namespace

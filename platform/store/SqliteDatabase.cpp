@@ -118,7 +118,8 @@ public:
         m_Connection.KeepLogOnClose(false);
     }
 
-    void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber) override
+    void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber,
+               const ChangeNumbers& changeNumbers) override
     {
         Transact([&] {
             if (lastNumber) {
@@ -135,14 +136,13 @@ public:
                 Require(SaveObject(*revision.entry, *revision.state, &form));
                 (revision.kind == Revision::kAdded ? m_Insert : m_Update).Run(revision.entry->number, BytesOf(form));
             }
+            CzcsOutputStream name;
+            for (const auto& [group, number] : changeNumbers) {
+                name.Clear();
+                Require(name.WriteString(group.c_str()));
+                m_SetChangeNumber.Run(BytesOf(name), number);
+            }
         });
-    }
-
-    void WriteChangeNumber(const std::u16string& group, u32 number) override
-    {
-        CzcsOutputStream name;
-        Require(name.WriteString(group.c_str()));
-        Transact([&] { m_SetChangeNumber.Run(BytesOf(name), number); });
     }
 
 private:

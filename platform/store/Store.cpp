@@ -38,7 +38,7 @@ HRESULT GetConfiguration(IzcsConfiguration** configuration)
 Store::Store()
     : m_Dictionaries(vxhost::HostPath(kDictionaryFolder)),
       m_Database(OpenDatabase(vxhost::HostPath(kDatabaseFile), m_Dictionaries, m_Contents)),
-      m_Groups(*m_Database, std::move(m_Contents.changeNumbers))
+      m_Groups(std::move(m_Contents.changeNumbers))
 {}
 
 RefPtr<Store> Store::Open()
@@ -69,7 +69,7 @@ HRESULT Store::QueryInterface(const GUID& iid, void** out)
     return AnswerQuery<IzcsFastStorage, IzcsInternalStorage, IzcsDictionaryDependencies, IzcsDictionaryMapping,
                        IzcsChangeListSource, IzcsTransactionLockCfg, IzcsServerStatus,
                        IzcsServerSynchronizedConfiguration, IzcsServerSynchronizedConfiguration2, IzcsAtomicCommit,
-                       IzcsAtomicImport, IzcsAtomicSynchronize>(this, iid, out);
+                       IzcsAtomicImport, IzcsAtomicSynchronize, IzcsStampedWrites>(this, iid, out);
 }
 
 HRESULT Store::LockUser(zcsID)
@@ -133,13 +133,15 @@ HRESULT Store::GetCurrentChangeNumber(const WCHAR* group, u32* number)
     return S_OK;
 }
 
+// A write of its own, which waits for any other.
 HRESULT Store::IncrementChangeNumber(const WCHAR* group, u32* number)
 {
     if (!number)
         return E_POINTER;
     return Guarded([&] {
-        *number = m_Groups.Increment(group);
-        return S_OK;
+        const Transaction::Stamp stamp{group, /*evenIfUnchanged=*/true, number};
+        RefPtr<IzcsChangeList> none;
+        return Transaction(*this, Transaction::Author::Store).Commit(none.Out(), &stamp);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/store/Groups.h"
 #include "platform/store/Listeners.h"
+#include "platform/store/Transaction.h"
 
 #include <atomic>
 
@@ -22,7 +23,8 @@ class Store final : public IzcsConfiguration,
                     public IzcsServerSynchronizedConfiguration2,
                     public IzcsAtomicCommit,
                     public IzcsAtomicImport,
-                    public IzcsAtomicSynchronize {
+                    public IzcsAtomicSynchronize,
+                    public IzcsStampedWrites {
 public:
     /// Opens the store unless it is open; the last Release closes it. What it throws names the file and the fault.
     static RefPtr<Store> Open();
@@ -59,6 +61,13 @@ public:
     HRESULT Import(void* reserved, const WCHAR* path, IzcsChangeList** changes) override;
     HRESULT RunResourceExperts(void* reserved, BOOL forObjects, u32 count, const zcsID* ids, u32 size, const u8* data,
                                IzcsChangeList** changes) override;
+    HRESULT CommitStamped(IzcsChangeList* changes, const WCHAR* group, u32* changeNumber,
+                          IzcsChangeList** storeChanges) override;
+    HRESULT ImportStamped(void* reserved, const WCHAR* path, const WCHAR* group, u32* changeNumber,
+                          IzcsChangeList** changes) override;
+    HRESULT RunResourceExpertsStamped(void* reserved, BOOL forObjects, u32 count, const zcsID* ids, u32 size,
+                                      const u8* data, const WCHAR* group, u32* changeNumber,
+                                      IzcsChangeList** changes) override;
     HRESULT IsBusy(u32* busy) override;
     HRESULT GetCurrentExpert(WCHAR* name) override;
     HRESULT GetLastPastDueExpert(WCHAR* name) override;
@@ -84,6 +93,9 @@ private:
     ~Store() = default;
 
     HRESULT HandOut(SharedEntry entry, IzcsObject** object);
+    HRESULT CommitList(IzcsChangeList* changes, const Transaction::Stamp* stamp, IzcsChangeList** storeChanges);
+    HRESULT ImportFile(const WCHAR* path, const Transaction::Stamp* stamp, IzcsChangeList** changes);
+    HRESULT RunExperts(u32 count, const zcsID* ids, const Transaction::Stamp* stamp, IzcsChangeList** changes);
     HRESULT Select(IzcsQuery* query, std::vector<Version>& selected) const;
 
     std::atomic<u32> m_References = 0;

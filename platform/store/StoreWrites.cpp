@@ -13,8 +13,6 @@ namespace {
 using Author = Transaction::Author;
 
 constexpr std::u16string_view kHostExpertName = u"Host";
-constexpr zcsID kHostExpertID = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B02}");
-constexpr zcsID kHostObjectID = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B03}");
 
 class RaisedFlag {
 public:
@@ -65,6 +63,20 @@ HRESULT Writing(IzcsChangeList** changes, Body body)
 
 HRESULT Store::Commit(IzcsChangeList* changes, IzcsChangeList** storeChanges)
 {
+    return CommitList(changes, nullptr, storeChanges);
+}
+
+HRESULT Store::CommitStamped(IzcsChangeList* changes, const WCHAR* group, u32* changeNumber,
+                             IzcsChangeList** storeChanges)
+{
+    if (!group || !changeNumber)
+        return E_POINTER;
+    const Transaction::Stamp stamp{group, /*evenIfUnchanged=*/true, changeNumber};
+    return CommitList(changes, &stamp, storeChanges);
+}
+
+HRESULT Store::CommitList(IzcsChangeList* changes, const Transaction::Stamp* stamp, IzcsChangeList** storeChanges)
+{
     if (!changes)
         return E_POINTER;
 
@@ -74,11 +86,29 @@ HRESULT Store::Commit(IzcsChangeList* changes, IzcsChangeList** storeChanges)
         Transaction transaction(*this, Author::Client);
         CommitTarget target(*this, transaction);
         ZCS_RETURN_IF_FAILED(changes->ApplyChanges(&target));
-        return transaction.Commit(ownChanges);
+        return transaction.Commit(ownChanges, stamp);
     });
 }
 
 HRESULT Store::Import(void*, const WCHAR* path, IzcsChangeList** changes)
+{
+    return ImportFile(path, nullptr, changes);
+}
+
+// What the caller set stays in *changeNumber when the file changes nothing.
+HRESULT Store::ImportStamped(void*, const WCHAR* path, const WCHAR* group, u32* changeNumber, IzcsChangeList** changes)
+{
+    if (!group || !changeNumber)
+        return E_POINTER;
+    u32 number = 0;
+    const Transaction::Stamp stamp{group, /*evenIfUnchanged=*/false, &number};
+    const HRESULT imported = ImportFile(path, &stamp, changes);
+    if (SUCCEEDED(imported) && (*changes)->IsDirty() == S_OK)
+        *changeNumber = number;
+    return imported;
+}
+
+HRESULT Store::ImportFile(const WCHAR* path, const Transaction::Stamp* stamp, IzcsChangeList** changes)
 {
     return Writing(changes, [&] {
         const std::map<zcsID, ImportedObject> objects = ParseExchangeFile(ExchangeFile(path).Read(), m_Dictionaries);
@@ -93,7 +123,7 @@ HRESULT Store::Import(void*, const WCHAR* path, IzcsChangeList** changes)
             for (const Field& field : object.fields)
                 ZCS_RETURN_IF_FAILED(transaction.Update(entry, field.attribute, field.value));
         }
-        return transaction.Commit(changes);
+        return transaction.Commit(changes, stamp);
     });
 }
 
@@ -120,16 +150,30 @@ HRESULT Store::SetValue(const SharedEntry& entry, zcsAttributeID attribute, cons
 HRESULT Store::RunResourceExperts(void*, BOOL /*forObjects*/, u32 count, const zcsID* ids, u32, const u8*,
                                   IzcsChangeList** changes)
 {
+    return RunExperts(count, ids, nullptr, changes);
+}
+
+HRESULT Store::RunResourceExpertsStamped(void*, BOOL /*forObjects*/, u32 count, const zcsID* ids, u32, const u8*,
+                                         const WCHAR* group, u32* changeNumber, IzcsChangeList** changes)
+{
+    if (!group || !changeNumber)
+        return E_POINTER;
+    const Transaction::Stamp stamp{group, /*evenIfUnchanged=*/false, changeNumber};
+    return RunExperts(count, ids, &stamp, changes);
+}
+
+HRESULT Store::RunExperts(u32 count, const zcsID* ids, const Transaction::Stamp* stamp, IzcsChangeList** changes)
+{
     if (count != 0 && !ids)
         return E_POINTER;
     return Writing(changes, [&] {
         Transaction transaction(*this, Author::Store);
         if (count != 0 && std::none_of(ids, ids + count, SelectsHostExpert))
-            return transaction.Commit(changes);
+            return transaction.Commit(changes, stamp);
 
         const RaisedFlag busy(m_ExpertRuns);
         ZCS_RETURN_IF_FAILED(RunHostExpert(transaction));
-        return transaction.Commit(changes);
+        return transaction.Commit(changes, stamp);
     });
 }
 

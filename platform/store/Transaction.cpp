@@ -59,12 +59,20 @@ Edit& Transaction::EditOf(const SharedEntry& entry, zcsAttributeID attribute)
     return DraftOf(entry).edits.try_emplace(attribute, FindValue(*entry->state, attribute)).first->second;
 }
 
+// The Host object's ID is the store's to give, to an object of the Host class: by its expert, or by importing what an
+// export of that object wrote.
+bool Transaction::IsReserved(const zcsID& id, const zcsID& classID) const
+{
+    const bool storesOwn = id == kHostObjectID && classID == kHostClassID && m_Author == Author::Store;
+    return (id == kHostObjectID || id == kHostExpertID) && !storesOwn;
+}
+
 HRESULT Transaction::Add(const zcsID& id, const zcsID& classID, SharedEntry& entry)
 {
     const Class* objectClass = m_Store.Classes().FindClass(classID);
     if (!objectClass)
         return ZCS_E_CLASS_NOT_FOUND;
-    if (id == GUID_NULL || Find(id) || m_Store.Classes().FindClass(id))
+    if (id == GUID_NULL || Find(id) || m_Store.Classes().FindClass(id) || IsReserved(id, classID))
         return E_INVALIDARG;
     if (m_LastNumber == std::numeric_limits<NeoID>::max())
         return E_FAIL;
@@ -161,7 +169,7 @@ Revision Transaction::Finish(Draft& draft, IzcsChangeList& ownChanges)
     return {draft.kind, draft.entry, std::make_shared<State>(std::move(state))};
 }
 
-HRESULT Transaction::Commit(IzcsChangeList** ownChanges)
+HRESULT Transaction::Commit(IzcsChangeList** ownChanges, const Stamp* stamp)
 {
     DraftReferrers();
 
@@ -172,14 +180,25 @@ HRESULT Transaction::Commit(IzcsChangeList** ownChanges)
     for (auto draft = m_Drafts.begin(); draft != m_Drafts.end(); draft = m_Drafts.erase(draft))
         revisions.push_back(Finish(draft->second, *changes));
 
+    ChangeNumbers raised;
+    u32 changeNumber = 0;
+    if (stamp) {
+        if (stamp->evenIfUnchanged || changes->IsDirty() == S_OK)
+            raised = m_Store.m_Groups.Raised(stamp->group);
+        changeNumber = raised.empty() ? m_Store.m_Groups.ChangeNumber(stamp->group) : raised.begin()->second;
+    }
+
     // An object that was added and removed again leaves no revision, but its number is used up all the same.
     const bool numbersGiven = m_LastNumber != m_Contents.lastNumber;
-    if (!revisions.empty() || numbersGiven) {
+    if (!revisions.empty() || numbersGiven || !raised.empty()) {
         ObjectTable::Batch batch(std::move(revisions));
-        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt);
+        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt, raised);
         m_Contents.objects.Publish(std::move(batch));
         m_Contents.lastNumber = m_LastNumber;
+        m_Store.m_Groups.Keep(raised);
     }
+    if (stamp)
+        *stamp->number = changeNumber;
     *ownChanges = changes.Detach();
     return S_OK;
 }

@@ -41,8 +41,16 @@ public:
     /// in the attribute.
     HRESULT AddChild(const SharedEntry& parent, _zcsChildPathEntry place, const zcsID& id, SharedEntry& child);
 
+    /// A group's change number that the commit raises in the same write as its changes, so that both are kept or
+    /// neither is.
+    struct Stamp {
+        const WCHAR* group;
+        bool evenIfUnchanged; ///< else a commit whose list holds no changes leaves the number as it is
+        u32* number;          ///< gets the raised number, or the one that was left as it is
+    };
+
     /// Writes everything to disk, then shows it to the readers. `ownChanges` is never null after a success.
-    HRESULT Commit(IzcsChangeList** ownChanges);
+    HRESULT Commit(IzcsChangeList** ownChanges, const Stamp* stamp = nullptr);
 
 private:
     struct Draft {
@@ -51,6 +59,8 @@ private:
         std::map<zcsAttributeID, Edit> edits;
     };
 
+    /// Whether the store keeps the ID for itself, where this transaction would give it to an object of the class.
+    bool IsReserved(const zcsID& id, const zcsID& classID) const;
     Draft& DraftOf(const SharedEntry& entry);
     Edit& EditOf(const SharedEntry& entry, zcsAttributeID attribute);
     void DraftReferrers();

@@ -121,3 +121,23 @@ struct IzcsAtomicSynchronize : IUnknown {
     virtual HRESULT RunResourceExperts(void* reserved, BOOL forObjects, u32 count, const zcsID* ids, u32 size,
                                        const u8* data, IzcsChangeList** changes) = 0;
 };
+
+/// The writes of a user who stamps. Each raises the group's change number in the same step on disk as its changes, so
+/// that both are kept or neither is, and writes the new number to *changeNumber. A store that lacks this interface
+/// can only have the number raised after the write, which may then fail on its own.
+struct IzcsStampedWrites : IUnknown {
+    static constexpr GUID kIID = zcsGuid("{A97445B6-AD1F-4F2A-B2FF-B8D19183C981}");
+
+    /// Raises the number whatever the list holds.
+    virtual HRESULT CommitStamped(IzcsChangeList* changes, const WCHAR* group, u32* changeNumber,
+                                  IzcsChangeList** storeChanges) = 0;
+
+    /// Raises the number only when the file changed something, and otherwise leaves *changeNumber alone.
+    virtual HRESULT ImportStamped(void* reserved, const WCHAR* path, const WCHAR* group, u32* changeNumber,
+                                  IzcsChangeList** changes) = 0;
+
+    /// Raises the number only when the experts changed something, and otherwise gives the current one.
+    virtual HRESULT RunResourceExpertsStamped(void* reserved, BOOL forObjects, u32 count, const zcsID* ids, u32 size,
+                                              const u8* data, const WCHAR* group, u32* changeNumber,
+                                              IzcsChangeList** changes) = 0;
+};

@@ -96,8 +96,23 @@ TEST_F(ContextCommit, TheOthersGetTheClientsOwnBytes)
 TEST_F(ContextCommit, StampingReplacesOnlyTheChangeNumberInThoseBytes)
 {
     EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser), (Committed{{S_OK, {}, 1}}));
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "increment g", "unlock 71", "tell others"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit g", "unlock 71", "tell others"}));
     EXPECT_EQ(m_FannedOut, Lists{ClientHeader(1) + AddingFour()});
+}
+
+TEST_F(ContextCommit, AStoreThatCannotStampTheWriteRaisesTheNumberAfterItAndItsFailureIsTheAnswer)
+{
+    m_Store.missing = {IzcsStampedWrites::kIID};
+    EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser), (Committed{{S_OK, {}, 1}}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "increment g", "unlock 71", "tell others"}));
+
+    // The commit stands, so the others hear of it, as the client numbered it.
+    m_Log.Fail("increment g", E_FAIL);
+    const Bytes list = ClientList().Add(5).Saved();
+    EXPECT_EQ(Commit(list, kStampingUser), Committed{{E_FAIL}});
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "increment g", "unlock 71", "tell others"}));
+    EXPECT_TRUE(m_Store.Holds(5));
+    EXPECT_EQ(m_FannedOut.back(), list);
 }
 
 TEST_F(ContextCommit, TheStoresChangesGoBackToTheClientAndAreNestedForTheOthers)
@@ -109,8 +124,7 @@ TEST_F(ContextCommit, TheStoresChangesGoBackToTheClientAndAreNestedForTheOthers)
 TEST_F(ContextCommit, AListThatGainedTheStoresChangesIsStampedToo)
 {
     EXPECT_EQ(Commit(ClientHeader(5) + AddingAChild() + U32(0), kStampingUser), (Committed{{S_OK, Linking(), 1}}));
-    EXPECT_EQ(m_Log.Take(),
-              (Calls{"lock 71", "commit", "forget 1", "forget 1", "increment g", "unlock 71", "tell others"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit g", "forget 1", "forget 1", "unlock 71", "tell others"}));
     EXPECT_EQ(m_FannedOut, Lists{ClientHeader(1, 15) + AddingAChild() + Hex("01000000 04000000") + Linking()});
 }
 
@@ -189,7 +203,7 @@ TEST_F(ContextCommit, ARefusedListComesBackWithTheResultOfEachRecord)
     };
     EXPECT_EQ(Commit(ClientHeader(5) + removing("00000000"), kStampingUser),
               (Committed{{ZCS_E_OBJECT_NOT_FOUND, ClientHeader(5, 15) + removing("03030480")}}));
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "unlock 71"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit g", "unlock 71"}));
 }
 
 TEST_F(ContextCommit, RunningOutOfMemoryAnywhereLeavesNoBufferAndNoLock)
@@ -228,7 +242,7 @@ TEST_F(ContextCommit, WithoutRoomForTheStampedCopyTheNumberIsRaisedAndTheAdditio
     EXPECT_EQ(Commit(ClientList().Add(4).Saved(), kStampingUser, TRUE),
               (Committed{{E_OUTOFMEMORY, {}, 1}, 1, InFull(4)}));
     EXPECT_TRUE(TakeLockdown());
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "increment g", "unlock 71"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit g", "unlock 71"}));
 }
 
 TEST_F(ContextCommit, AnAdditionThatFailsToSaveIsTheResultButTheOthersAreStillTold)
@@ -245,14 +259,13 @@ TEST_F(ContextCommit, AListThatCannotBeSavedIsLeftOutButTheCommitKeepsItsRoadAnd
     const RefPtr<IzcsChangeList> unsavable = MakeRef<UnsavableList>(ClientList().Remove(2).Loaded());
     m_Store.handedBack = unsavable;
     EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser, TRUE), (Committed{{S_OK, {}, 1}, 1, InFull(4)}));
-    EXPECT_EQ(m_Log.Take(),
-              (Calls{"lock 71", "commit", "forget 2", "forget 2", "increment g", "unlock 71", "tell others"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit g", "forget 2", "forget 2", "unlock 71", "tell others"}));
     EXPECT_EQ(m_FannedOut, Lists{ClientHeader(1) + AddingFour()}) << "without the store's changes";
 
     m_Store.seeCommit = [&](IzcsChangeList* list) { list->AppendChanges(unsavable.Get()); };
-    m_Log.Fail("commit", ZCS_E_OBJECT_NOT_FOUND);
+    m_Log.Fail("commit g", ZCS_E_OBJECT_NOT_FOUND);
     EXPECT_EQ(Commit(ClientHeader(5) + AddingFour(), kStampingUser), Committed{{ZCS_E_OBJECT_NOT_FOUND}});
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit", "unlock 71"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "commit g", "unlock 71"}));
 }
 
 TEST_F(ContextCommit, AnExceptionOfTheStoreLeavesTheUserUnlocked)

@@ -58,20 +58,34 @@ protected:
 TEST_F(ContextStoreChanges, AnImportIsAppliedAndStampedUnderTheLockAndThenPassedOn)
 {
     EXPECT_EQ(Import(kStampingUser), (Answer{S_OK, StampedHeader() + Naming(), 1}));
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "forget 1", "increment g", "unlock 71", "queue", "tell others"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "import g", "forget 1", "unlock 71", "queue", "tell others"}));
     EXPECT_EQ(m_FannedOut, Lists{StampedHeader() + Naming()});
 
     EXPECT_EQ(Import(kStampingUser), (Answer{S_OK, {}, kUntouched})) << "nothing differs any more";
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "unlock 71"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "import g", "unlock 71"}));
 }
 
 TEST_F(ContextStoreChanges, TheExpertsChangesAreStampedUnderTheLockAndAppliedAfterQueuing)
 {
     HandBackTheNaming();
     EXPECT_EQ(RunExperts(kStampingUser), (Answer{S_OK, StampedHeader() + Naming(), 1}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "experts 0 - g", "unlock 71", "queue", "forget 1", "tell others"}));
+    EXPECT_EQ(m_FannedOut, Lists{StampedHeader() + Naming()});
+}
+
+TEST_F(ContextStoreChanges, AStoreThatCannotStampTheWriteRaisesTheNumberAfterItAndItsFailureIsTheAnswer)
+{
+    m_Store.missing = {IzcsStampedWrites::kIID};
+    m_Log.Fail("increment g", E_FAIL);
+    EXPECT_EQ(Import(kStampingUser), (Answer{E_FAIL, StoreHeader() + Naming(), kUntouched}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "forget 1", "increment g", "unlock 71", "queue", "tell others"}));
+    EXPECT_EQ(m_FannedOut, Lists{StoreHeader() + Naming()}) << "the import stands, unstamped";
+
+    m_Log.Before({});
+    HandBackTheNaming();
+    EXPECT_EQ(RunExperts(kStampingUser), (Answer{S_OK, StampedHeader() + Naming(), 1}));
     EXPECT_EQ(m_Log.Take(),
               (Calls{"lock 71", "experts 0 -", "increment g", "unlock 71", "queue", "forget 1", "tell others"}));
-    EXPECT_EQ(m_FannedOut, Lists{StampedHeader() + Naming()});
 }
 
 TEST_F(ContextStoreChanges, ExpertsThatChangeNothingStillGiveTheGroupsNumber)
@@ -121,10 +135,10 @@ TEST_F(ContextStoreChanges, TheGatesRefuseInTheirOrderBeforeAnythingIsLocked)
 
 TEST_F(ContextStoreChanges, AFailureOfTheStoreUnlocksTheUserAndStampsNothing)
 {
-    m_Log.Fail("experts 0 -", E_ACCESSDENIED);
+    m_Log.Fail("experts 0 - g", E_ACCESSDENIED);
     EXPECT_EQ(Import(kStampingUser, u"../in"), (Answer{E_ACCESSDENIED, {}, kUntouched}));
     EXPECT_EQ(RunExperts(kStampingUser), (Answer{E_ACCESSDENIED, {}, kUntouched}));
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "unlock 71", "lock 71", "experts 0 -", "unlock 71"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "import g", "unlock 71", "lock 71", "experts 0 - g", "unlock 71"}));
 }
 
 TEST_F(ContextStoreChanges, AListThatCannotBeQueuedStillReachesEveryClient)
@@ -141,7 +155,7 @@ TEST_F(ContextStoreChanges, AListThatDoesNotSaveIsStillQueuedAndAppliedAndTheRes
 {
     m_Store.handedBack = MakeRef<UnsavableList>(ClientList().Remove(2).Loaded());
     EXPECT_EQ(RunExperts(kStampingUser), (Answer{S_OK, {}, 1}));
-    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "experts 0 -", "increment g", "unlock 71", "queue", "forget 2"}));
+    EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "experts 0 - g", "unlock 71", "queue", "forget 2"}));
     EXPECT_THAT(m_FannedOut, testing::IsEmpty());
 }
 

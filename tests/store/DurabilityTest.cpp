@@ -5,10 +5,13 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -172,6 +175,82 @@ TEST_F(DurabilityTest, AWriteWhoseSyncFailedIsNotRecovered)
     ASSERT_EQ(Open(), S_OK);
     EXPECT_EQ(Select(), (Ids{1, 2}));
     EXPECT_EQ(ChangeNumber(), 0u);
+}
+
+TEST_F(DurabilityTest, AStampedWriteAndItsNumberAreKeptTogetherOrNeitherIs)
+{
+    constexpr u32 kCommit = 0, kImport = 1, kExperts = 2;
+    const auto hostObject = [&] {
+        RefPtr<IzcsObject> host;
+        m_Store->GetObject(&kHostObject, host.Out());
+        return host;
+    };
+    // Each but the experts' adds object `id`. Every expert run has something to change, unless renaming failed.
+    const auto write = [&](u32 kind, u32 id, u32* number) {
+        const auto stamped = Service<IzcsStampedWrites>();
+        if (kind == kCommit)
+            return stamped->CommitStamped(List().Add(id).Loaded().Get(), u"Rack", number, m_Changes.Out());
+        if (kind == kImport) {
+            std::array<char, 9> digits{};
+            std::snprintf(digits.data(), digits.size(), "%08X", id);
+            m_Root.Write("/c/ku-rt/exchange/in.json", R"({"objects": [{"id": "{)" + std::string(digits.data()) +
+                                                          R"(-0000-0000-0000-000000000000}",
+                                                              "class": "{000000CB-0000-0000-0000-000000000000}", "attributes": {}}]})");
+            return stamped->ImportStamped(nullptr, u"in.json", u"Rack", number, m_Changes.Out());
+        }
+        if (const RefPtr<IzcsObject> host = hostObject())
+            host->SetString(1, u"elsewhere");
+        return stamped->RunResourceExpertsStamped(nullptr, FALSE, 0, nullptr, 0, nullptr, u"Rack", number,
+                                                  m_Changes.Out());
+    };
+
+    // The store's own writes, which fail too, put the failures in ever other places. Each answer is noted as its kind,
+    // whether it succeeded, the object and the raised number.
+    for (const int period : {3, 4, 5}) {
+        KillAfter([&] {
+            int syncs = 0;
+            LogFiles::onSync = [&] { return ++syncs % period == 0 ? SQLITE_IOERR_FSYNC : SQLITE_OK; };
+            std::ofstream answers(m_Root.Host("/answers"), std::ios::app);
+            u32 last = ChangeNumber();
+            for (u32 step = 0; step < 18; ++step) {
+                const u32 kind = step % 3;
+                const u32 id = kind == kExperts ? kHostObject.Data1 : 100 * period + step;
+                u32 number = 77;
+                const HRESULT result = write(kind, id, &number);
+                const bool changed = SUCCEEDED(result) && (kind != kExperts || m_Changes->IsDirty() == S_OK);
+                if (SUCCEEDED(result)) {
+                    EXPECT_EQ(number, changed ? last + 1 : last) << step;
+                    last = number;
+                } else {
+                    EXPECT_EQ(result, E_FAIL) << step;
+                    EXPECT_EQ(number, 77u) << "a refused write gives no number, " << step;
+                    EXPECT_TRUE(kind == kExperts || !Object(id)) << step;
+                }
+                EXPECT_EQ(ChangeNumber(), last) << step;
+                answers << kind << ' ' << SUCCEEDED(result) << ' ' << id << ' ' << (changed ? number : 0) << std::endl;
+            }
+        });
+    }
+
+    ASSERT_EQ(Open(), S_OK);
+    std::ifstream answers(m_Root.Host("/answers"));
+    std::set<std::pair<u32, bool>> outcomes;
+    std::set<u32> kept;
+    u32 highest = 0;
+    for (u32 kind = 0, id = 0, number = 0; answers >> kind >> std::ws;) {
+        bool succeeded = false;
+        answers >> succeeded >> id >> number;
+        outcomes.emplace(kind, succeeded);
+        if (succeeded)
+            kept.insert(id);
+        if (number != 0) {
+            EXPECT_GT(number, highest) << "numbers only rise, and none repeats";
+            highest = number;
+        }
+    }
+    EXPECT_EQ(outcomes.size(), 6u) << "each kind of write was both refused and answered";
+    EXPECT_EQ(Select(), Ids(kept.begin(), kept.end()));
+    EXPECT_EQ(ChangeNumber(), highest);
 }
 
 TEST_F(DurabilityTest, AFailedCommitThatCannotBeWrittenOverStopsWritesUntilItIs)

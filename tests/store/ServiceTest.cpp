@@ -1,7 +1,10 @@
 #include "tests/store/StoreTest.h"
 
+#include "ku/qlb/Guid.h"
+
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <future>
 
@@ -133,15 +136,14 @@ TEST_F(ServiceTest, TheExpertKeepsTheHostObjectCurrent)
                   S_OK);
         return m_Changes->IsDirty() == S_OK;
     };
-    const zcsID hostID = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B03}");
     RefPtr<IzcsObject> host;
 
     EXPECT_FALSE(run({Id(1)}));
     EXPECT_TRUE(run({}));
     EXPECT_FALSE(run({}));
-    ASSERT_EQ(m_Store->GetObject(&hostID, host.Out()), S_OK);
+    ASSERT_EQ(m_Store->GetObject(&kHostObject, host.Out()), S_OK);
     ASSERT_EQ(host->SetString(1, u"somewhere else"), S_OK);
-    EXPECT_TRUE(run({Id(1), hostID}));
+    EXPECT_TRUE(run({Id(1), kHostObject}));
 
     char machine[256] = {};
     gethostname(machine, sizeof machine - 1);
@@ -157,6 +159,40 @@ TEST_F(ServiceTest, TheExpertKeepsTheHostObjectCurrent)
     EXPECT_EQ(status->GetCurrentExpert(current), S_OK);
     EXPECT_EQ(status->GetLastPastDueExpert(pastDue), S_OK);
     EXPECT_EQ((Ids{busy, current[0], pastDue[0]}), (Ids{0, 0, 0}));
+}
+
+TEST_F(ServiceTest, NoClientTakesAnIDThatTheStoreKeepsForItselfAndTheExpertKeepsRunning)
+{
+    const auto runExpert = [&] {
+        return Service<IzcsAtomicSynchronize>()->RunResourceExperts(nullptr, FALSE, 0, nullptr, 0, nullptr,
+                                                                    m_Changes.Out());
+    };
+    const auto import = [&](const zcsID& classID) {
+        ku::qlb::String text;
+        ku::qlb::GuidToString(classID, text);
+        m_Root.Write("/c/ku-rt/exchange/in.json",
+                     R"({"objects": [{"id": "{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B03}", "class": ")" +
+                         std::string(ku::qlb::NarrowString(text).view()) + R"(", "attributes": {"name": "x"}}]})");
+        return Service<IzcsAtomicImport>()->Import(nullptr, u"in.json", m_Changes.Out());
+    };
+
+    for (const zcsID& id : {kHostObject, kHostExpert}) {
+        EXPECT_EQ(Commit(List().Add(id, Id(kNode))), E_INVALIDARG);
+        EXPECT_EQ(Commit(List().Add(id, kHostClass)), E_INVALIDARG);
+        EXPECT_EQ(Commit(List().Add(1).Child(1, id)), E_INVALIDARG);
+    }
+    EXPECT_EQ(import(Id(kNode)), E_INVALIDARG);
+    EXPECT_EQ(Select(), Ids{});
+    EXPECT_EQ(runExpert(), S_OK);
+    EXPECT_EQ(Select(), Ids{kHostObject.Data1});
+
+    // What an export of the store's own object wrote comes back, here into a store that has lost it.
+    Close();
+    std::filesystem::remove(m_Root.Host(kDatabase));
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(import(kHostClass), S_OK);
+    EXPECT_EQ(runExpert(), S_OK);
+    EXPECT_EQ(m_Changes->IsDirty(), S_OK) << "the expert puts its own name back";
 }
 
 } // namespace

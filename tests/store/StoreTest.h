@@ -12,6 +12,11 @@
 
 using Ids = std::vector<u32>;
 
+// What the store keeps for its one expert.
+constexpr zcsID kHostClass = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B01}");
+constexpr zcsID kHostExpert = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B02}");
+constexpr zcsID kHostObject = zcsGuid("{7A1C5E40-52B6-4D0B-9C37-E1F08A6D4B03}");
+
 template <typename I>
 RefPtr<I> As(IUnknown* object)
 {

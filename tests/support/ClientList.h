@@ -42,6 +42,14 @@ inline void Append(Bytes& bytes, const Bytes& more)
     std::ranges::copy(more, std::back_inserter(bytes));
 }
 
+/// For the IDs that no number makes.
+inline Bytes GuidBytes(const zcsID& id)
+{
+    Bytes bytes = U32(id.Data1) + Bytes{u8(id.Data2), u8(id.Data2 >> 8), u8(id.Data3), u8(id.Data3 >> 8)};
+    Append(bytes, Bytes(std::begin(id.Data4), std::end(id.Data4)));
+    return bytes;
+}
+
 inline Bytes I32Value(i32 number)
 {
     return Hex("01") + U32(number);
@@ -94,12 +102,20 @@ inline std::vector<Bytes> OneOfEachType()
 
 class ClientList {
 public:
-    ClientList& Add(u32 id, u32 classID = kNode)
+    ClientList& Add(u32 id, u32 classID = kNode) { return Add(Id(id), Id(classID)); }
+
+    ClientList& Add(const zcsID& id, const zcsID& classID)
     {
         return Put(0, U32(0) + GuidBytes(classID) + GuidBytes(id) + U32(0));
     }
 
     ClientList& Child(u32 parent, u32 id, i32 position = -1, zcsAttributeID attribute = kChildren, u32 pathLength = 1)
+    {
+        return Child(parent, Id(id), position, attribute, pathLength);
+    }
+
+    ClientList& Child(u32 parent, const zcsID& id, i32 position = -1, zcsAttributeID attribute = kChildren,
+                      u32 pathLength = 1)
     {
         Bytes record = U32(1) + GuidBytes(parent) + GuidBytes(id) + U32(pathLength);
         while (pathLength-- > 0)

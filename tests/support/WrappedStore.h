@@ -140,7 +140,8 @@ class WrappedStore final : public IzcsConfiguration,
                            public IzcsServerSynchronizedConfiguration2,
                            public IzcsAtomicCommit,
                            public IzcsAtomicImport,
-                           public IzcsAtomicSynchronize {
+                           public IzcsAtomicSynchronize,
+                           public IzcsStampedWrites {
 public:
     WrappedStore(const TempRoot& root, CallLog& log) : m_Log(log), m_Module(Install(root), true, false)
     {
@@ -246,7 +247,7 @@ private:
         const HRESULT own =
             AnswerQuery<IzcsFastStorage, IzcsDictionaryMapping, IzcsTransactionLockCfg, IzcsServerStatus,
                         IzcsServerSynchronizedConfiguration, IzcsServerSynchronizedConfiguration2, IzcsAtomicCommit,
-                        IzcsAtomicImport, IzcsAtomicSynchronize>(this, iid, out);
+                        IzcsAtomicImport, IzcsAtomicSynchronize, IzcsStampedWrites>(this, iid, out);
         return own == S_OK ? own : m_Real->QueryInterface(iid, out);
     }
 
@@ -370,7 +371,7 @@ private:
 
     HRESULT IncrementChangeNumber(const WCHAR* group, u32* number) override
     {
-        m_Log.Note("increment " + Narrow(group));
+        ZCS_RETURN_IF_FAILED(m_Log.Note("increment " + Narrow(group)));
         return Groups()->IncrementChangeNumber(group, number);
     }
 
@@ -408,6 +409,38 @@ private:
             m_Log.Note("experts " + std::to_string(count) + " " + (data ? std::to_string(size) : "-")));
         const auto real = Real<IzcsAtomicSynchronize>();
         return HandBack(real->RunResourceExperts(reserved, forObjects, count, ids, size, data, changes), changes);
+    }
+
+    // The stamped writes are noted as the plain ones, with the group behind.
+
+    HRESULT CommitStamped(IzcsChangeList* changes, const WCHAR* group, u32* changeNumber,
+                          IzcsChangeList** storeChanges) override
+    {
+        if (seeCommit)
+            seeCommit(changes);
+        ZCS_RETURN_IF_FAILED(m_Log.Note("commit " + Narrow(group)));
+        const auto real = Real<IzcsStampedWrites>();
+        return HandBack(real->CommitStamped(changes, group, changeNumber, storeChanges), storeChanges);
+    }
+
+    HRESULT ImportStamped(void* reserved, const WCHAR* path, const WCHAR* group, u32* changeNumber,
+                          IzcsChangeList** changes) override
+    {
+        ZCS_RETURN_IF_FAILED(m_Log.Note("import " + Narrow(group)));
+        const auto real = Real<IzcsStampedWrites>();
+        return HandBack(real->ImportStamped(reserved, path, group, changeNumber, changes), changes);
+    }
+
+    HRESULT RunResourceExpertsStamped(void* reserved, BOOL forObjects, u32 count, const zcsID* ids, u32 size,
+                                      const u8* data, const WCHAR* group, u32* changeNumber,
+                                      IzcsChangeList** changes) override
+    {
+        ZCS_RETURN_IF_FAILED(m_Log.Note("experts " + std::to_string(count) + " " + (data ? std::to_string(size) : "-") +
+                                        " " + Narrow(group)));
+        const auto real = Real<IzcsStampedWrites>();
+        return HandBack(
+            real->RunResourceExpertsStamped(reserved, forObjects, count, ids, size, data, group, changeNumber, changes),
+            changes);
     }
 
     static inline WrappedStore* s_Current = nullptr;

@@ -1,10 +1,12 @@
 """zcshost as a program: its options, its output, its exits and its files."""
 
+import os
 import re
 import signal
 import socket
 import unittest
 from pathlib import Path
+from uuid import UUID
 
 from client import NO_CONNECTION, SERVER_IDENTITY, Client, Connection, Listener
 from host import DURABLE, Host, HostTest, refused
@@ -119,6 +121,27 @@ class Life(HostTest):
         self.assertEqual({Path(module).parent for module in modules}, {self.host.system})
         self.assertEqual({path.name for path in self.host.folder.iterdir()}, {"moved here", "errors"})
 
+    def test_identity_is_written_beside_links_at_side_names_never_through_them_and_clears_what_a_kill_left(self):
+        self.host.stop()
+        (self.host.system / "zcssvr.id").unlink()
+        outside = self.host.folder / "outside"
+        outside.write_text("not the server's\n")
+        planted = [self.host.system / name for name in ("zcssvr.id.new", "zcssvr.id.new.Ab12Cd")]
+        for link in planted:
+            link.symlink_to(outside)
+        left_by_a_kill = ["zcssvr.id.new.Xy34Zw", "zcssvr.id.new.q0Q0q0"]
+        for name in left_by_a_kill:
+            (self.host.system / name).write_text("")
+        self.host.start()
+
+        self.assertEqual(outside.read_text(), "not the server's\n")
+        self.assertEqual([link.readlink() for link in planted], [outside, outside])
+        written = self.host.system / "zcssvr.id"
+        self.assertFalse(written.is_symlink())
+        self.assertEqual(UUID(written.read_text().strip()).bytes_le, self.identity())
+        self.assertEqual({path.name for path in self.host.system.glob("zcssvr.id*")},
+                         {"zcssvr.id", *(link.name for link in planted)})
+
     def test_another_root_is_another_server(self):
         before = contents(self.host.root)
         with Host() as other:
@@ -167,6 +190,16 @@ class Refusals(HostTest):
             file.write_text('{"id":\n')
             self.assert_refuses(file)
             file.unlink()
+
+    def test_identity_that_is_no_file_is_refused_without_waiting_for_it(self):
+        identity = self.host.system / "zcssvr.id"
+        fifo = self.host.folder / "fifo"
+        os.mkfifo(fifo)
+        plants = ((os.mkfifo, os.unlink), (os.mkdir, os.rmdir), (lambda path: path.symlink_to(fifo), os.unlink))
+        for plant, remove in plants:
+            plant(identity)
+            self.assert_refuses(identity)
+            remove(identity)
 
     @unittest.skipUnless(DURABLE, "the store is in memory")
     def test_damaged_database(self):

@@ -189,6 +189,40 @@ private:
         const zcsID m_User;
     };
 
+    /// How a write of a user who stamps gets its change number: in the same step on disk as the write, from a store
+    /// that offers it. A store that cannot has the number raised after the write, which then stands whether or not the
+    /// raise succeeds. For any other user it only passes the writes on. The caller holds the store's user lock.
+    class XStamp : ku::qlb::Noncopyable {
+    public:
+        /// `changeNumber` is the request's place for the number; it is left as it was unless the write gets one.
+        XStamp(CzcsRpcContext& context, const XUser& user, u32* changeNumber);
+
+        HRESULT Commit(IzcsAtomicCommit* store, IzcsChangeList* changes, IzcsChangeList** storeChanges);
+        HRESULT Import(IzcsAtomicImport* store, const WCHAR* path, IzcsChangeList** changes);
+        HRESULT RunResourceExperts(IzcsAtomicSynchronize* store, BOOL forObjects, u32 count, const zcsID* ids, u32 size,
+                                   const u8* data, IzcsChangeList** changes);
+
+        /// Gets the number that the store could not give with the write, which has succeeded: a raised one, or for
+        /// `changes` that hold nothing and unless `evenIfUnchanged`, the current one. S_OK when nothing was missing.
+        HRESULT AfterWrite(IzcsChangeList* changes, bool evenIfUnchanged);
+
+        /// Gives the store's list the group and the write's number, if it has one.
+        void Label(IzcsChangeList* changes) const;
+
+        /// The write's number; null when it has none.
+        const u32* Number() const { return m_Numbered ? m_ChangeNumber : nullptr; }
+
+    private:
+        HRESULT Numbered(HRESULT written);
+
+        CzcsRpcContext& m_Context;
+        const WCHAR* const m_Group; ///< null when the user does not stamp
+        u32* const m_ChangeNumber;
+        const u32 m_Before;
+        RefPtr<IzcsStampedWrites> m_Store; ///< null when the number comes after the write
+        bool m_Numbered = false;
+    };
+
     /// The path that all of this class's fault sites carry, whichever file they stand in.
     static constexpr const char* kFile = "./source/Servers/Out/Server/zcsRpcServer";
 
@@ -246,7 +280,6 @@ private:
     HRESULT ReplyWithAddedObjects(IzcsChangeList* clientList, IzcsChangeList* storeList, u32* count, u8** buffer,
                                   u32* size);
     HRESULT FanOutCommit(IzcsChangeList* list, std::span<const u8> asReceived, bool storeChanged, const u32* stamp);
-    void Stamp(IzcsChangeList* changes, const XUser& user, u32* changeNumber);
     HRESULT QueueOnStore(IzcsChangeList* changes);
     HRESULT ReplyAndFanOut(IzcsChangeList* changes, const AllocationSite& site, u8** buffer, u32* size);
 

@@ -60,8 +60,9 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
             ZCS_RETURN_IF_FAILED(GetUser(identity, user));
 
             XStoreLock storeLock(*this, user);
+            XStamp stamp(*this, user, changeNumber);
             RefPtr<IzcsChangeList> storeList;
-            const HRESULT committed = ThrowIfOutOfMemory(store->Commit(clientList.Get(), storeList.Out()));
+            const HRESULT committed = ThrowIfOutOfMemory(stamp.Commit(store.Get(), clientList.Get(), storeList.Out()));
             if (FAILED(committed)) {
                 storeLock.Unlock();
                 ZCS_RETURN_IF_FAILED(
@@ -85,16 +86,16 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
                 ReplyWithAddedObjects(returnChangedObjects ? clientList.Get() : nullptr, storeList.Get(),
                                       changedObjectCount, changedObjects, changedObjectsSize));
 
-            const bool stamps = user.WantsStamping();
-            if (stamps)
-                IncrementChangeNumber(user.groupName.c_str(), changeNumber);
+            const HRESULT stamped = stamp.AfterWrite(clientList.Get(), /*evenIfUnchanged=*/true);
             storeLock.Unlock();
             m_Manager->ForgetQueuedObjects();
-            ZCS_RETURN_IF_FAILED(FanOutCommit(clientList.Get(), {clientChanges, clientChangesSize}, storeChanged,
-                                              stamps ? changeNumber : nullptr));
+            ZCS_RETURN_IF_FAILED(
+                FanOutCommit(clientList.Get(), {clientChanges, clientChangesSize}, storeChanged, stamp.Number()));
 
             *serverChanges = storeChanges.Detach();
             *serverChangesSize = storeChangesSize;
+            if (FAILED(stamped))
+                return stamped;
             return *changedObjectCount != 0 ? replied : committed;
         });
 }

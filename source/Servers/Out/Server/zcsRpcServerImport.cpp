@@ -29,19 +29,21 @@ HRESULT CzcsRpcContext::ImportFromFile(u32 identity, const WCHAR* path, u8** buf
         ZCS_RETURN_IF_FAILED(GetUser(identity, user));
 
         XStoreLock storeLock(*this, user);
+        XStamp stamp(*this, user, changeNumber);
         RefPtr<IzcsChangeList> changes;
-        const HRESULT imported = store->Import(nullptr, path, changes.Out());
+        const HRESULT imported = stamp.Import(store.Get(), path, changes.Out());
         if (FAILED(imported) || !changes || changes->IsDirty() != S_OK)
             return imported;
 
         changes->ApplyChanges(this);
-        Stamp(changes.Get(), user, changeNumber);
+        const HRESULT stamped = stamp.AfterWrite(changes.Get(), /*evenIfUnchanged=*/true);
+        stamp.Label(changes.Get());
         storeLock.Unlock();
         m_Manager->ForgetQueuedObjects();
 
         const HRESULT queued = QueueOnStore(changes.Get());
         ZCS_RETURN_IF_FAILED(ReplyAndFanOut(changes.Get(), kReplySite, buffer, size));
-        return queued;
+        return FAILED(stamped) ? stamped : queued;
     });
 }
 
@@ -69,40 +71,27 @@ HRESULT CzcsRpcContext::RunResourceExperts(u32 identity, u32 count, zcsID* ids, 
             ZCS_RETURN_IF_FAILED(GetUser(identity, user));
 
             XStoreLock storeLock(*this, user);
+            XStamp stamp(*this, user, changeNumber);
             RefPtr<IzcsChangeList> changes;
             const HRESULT ran =
-                store->RunResourceExperts(nullptr, forObjects, count, ids, dataSize, data, changes.Out());
+                stamp.RunResourceExperts(store.Get(), forObjects, count, ids, dataSize, data, changes.Out());
             ZCS_RETURN_IF_FAILED(ran);
 
             changes = OrEmpty(changes);
-            Stamp(changes.Get(), user, changeNumber);
+            const HRESULT stamped = stamp.AfterWrite(changes.Get(), /*evenIfUnchanged=*/false);
+            stamp.Label(changes.Get());
             storeLock.Unlock();
             if (changes->IsDirty() != S_OK) {
                 *buffer = nullptr;
-                return ran;
+                return FAILED(stamped) ? stamped : ran;
             }
 
             const HRESULT queued = QueueOnStore(changes.Get());
             changes->ApplyChanges(this);
             m_Manager->ForgetQueuedObjects();
             ZCS_RETURN_IF_FAILED(ReplyAndFanOut(changes.Get(), kReplySite, buffer, size));
-            return queued;
+            return FAILED(stamped) ? stamped : queued;
         });
-}
-
-// Only a list that holds changes raises the group's number.
-void CzcsRpcContext::Stamp(IzcsChangeList* changes, const XUser& user, u32* changeNumber)
-{
-    if (!user.WantsStamping())
-        return;
-
-    const WCHAR* group = user.groupName.c_str();
-    changes->SetGroupName(group);
-    if (changes->IsDirty() == S_OK)
-        IncrementChangeNumber(group, changeNumber);
-    else
-        GetCurrentChangeNumber(group, changeNumber);
-    changes->SetChangeNumber(*changeNumber);
 }
 
 HRESULT CzcsRpcContext::QueueOnStore(IzcsChangeList* changes)
