@@ -32,12 +32,23 @@ public:
     /// Keeps the context from being destroyed.
     using Loan = std::shared_ptr<CzcsRpcContext>;
 
+    /// A registered user's names, which every request that uses the user shares rather than copies. They count
+    /// against what the client holds until the last of those requests has let them go, also once the user has been
+    /// unregistered.
+    struct XNames {
+        ku::qlb::String userName;
+        ku::qlb::String groupName;
+        CzcsHeldShare share;
+    };
+
     struct XUser {
         u32 identity = 0;
         zcsID global{};
-        ku::qlb::String userName;
-        ku::qlb::String groupName;
+        std::shared_ptr<const XNames> names; // null for no names
         u32 flags = 0;
+
+        const ku::qlb::String& UserName() const;
+        const ku::qlb::String& GroupName() const;
 
         /// Whether this user's writes carry the change number of its group.
         bool WantsStamping() const;
@@ -262,13 +273,8 @@ private:
 
     CzcsHeldShare m_Share; // its bytes beyond the context's own follow m_SentObjects, under m_SentLock
 
-    struct XHeldUser {
-        XUser user;
-        CzcsHeldShare share;
-    };
-
     ku::qlb::Mutex m_UserLock;
-    std::list<XHeldUser> m_Users; // guarded by m_UserLock
+    std::list<XUser> m_Users;     // guarded by m_UserLock
     u32 m_NextUserCookie = 0;     // guarded by m_UserLock
 
     struct XHeldGrant {

@@ -87,7 +87,7 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
 
             const bool stamps = user.WantsStamping();
             if (stamps)
-                IncrementChangeNumber(user.groupName.c_str(), changeNumber);
+                IncrementChangeNumber(user.GroupName().c_str(), changeNumber);
             storeLock.Unlock();
             m_Manager->ForgetQueuedObjects();
             ZCS_RETURN_IF_FAILED(FanOutCommit(clientList.Get(), {clientChanges, clientChangesSize}, storeChanged,

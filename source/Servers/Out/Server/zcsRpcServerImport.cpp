@@ -96,7 +96,7 @@ void CzcsRpcContext::Stamp(IzcsChangeList* changes, const XUser& user, u32* chan
     if (!user.WantsStamping())
         return;
 
-    const WCHAR* group = user.groupName.c_str();
+    const WCHAR* group = user.GroupName().c_str();
     changes->SetGroupName(group);
     if (changes->IsDirty() == S_OK)
         IncrementChangeNumber(group, changeNumber);
