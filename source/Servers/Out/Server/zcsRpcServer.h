@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CzcsRpcEnum;
 
@@ -67,6 +68,9 @@ public:
 
     private:
         friend class CzcsRpcContext;
+
+        /// Takes them out of the context's replies and the index. The caller holds the context's m_SentLock.
+        void LetGo();
 
         CzcsRpcContext& m_Context;
         std::list<std::set<zcsID>>::iterator m_IDs; // in m_Context.m_Unsent
@@ -152,7 +156,7 @@ public:
                                     XFirstSends& firstSends);
 
     /// The next table that holds one of these objects carries it in full again.
-    HRESULT ForgetObjects(const std::set<zcsID>& ids);
+    HRESULT ForgetObjects(const std::vector<zcsID>& ids);
 
     /// The same, and in every other context once the write that changed it has the manager forget what it queued.
     HRESULT ForgetObject(zcsID id);
@@ -274,8 +278,8 @@ private:
     CzcsHeldShare m_Share; // its bytes beyond the context's own follow m_SentObjects, under m_SentLock
 
     ku::qlb::Mutex m_UserLock;
-    std::list<XUser> m_Users;     // guarded by m_UserLock
-    u32 m_NextUserCookie = 0;     // guarded by m_UserLock
+    std::list<XUser> m_Users; // guarded by m_UserLock
+    u32 m_NextUserCookie = 0; // guarded by m_UserLock
 
     struct XHeldGrant {
         ku::qlb::String group;
