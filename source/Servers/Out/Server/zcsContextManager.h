@@ -56,7 +56,7 @@ public:
 
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override;
 
-    /// The caller holds the activation lock.
+    /// Tells the other clients nothing, and visits none of them.
     HRESULT NotifyClientClosed(const ku::qlb::String& clientName) override;
 
     // Enumerators, whose handles are their addresses: zcsContextManagerEnums.cpp
