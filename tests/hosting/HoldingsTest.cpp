@@ -2,6 +2,8 @@
 
 #include "tests/hosting/HostingTest.h"
 
+#include <malloc.h>
+
 #include <functional>
 
 namespace {
@@ -142,6 +144,36 @@ TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItComp
     ASSERT_EQ(zcsRpcServerClientEndTransaction(nullptr, hoarder, 1, 1, 2, u"A"), S_OK);
     EXPECT_EQ(begin(hoarder, 1), S_OK);
 }
+
+// The heap's own tally, which the sanitizers' heaps do not keep.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(HostingTest, WhatAContextKeepsForEachObjectThatItHasSentInFullCostsNoMoreThanItIsCharged)
+{
+    constexpr u32 kObjects = 20000;
+    ClientList many;
+    for (u32 id = 10001; id < 10001 + kObjects; ++id)
+        many.Add(id);
+    m_Store.Seed(many);
+    const auto sendAll = [&](void* client) {
+        for (u32 id = 10001; id < 10001 + kObjects; ++id)
+            ASSERT_EQ(GetObject(client, Id(id)), S_OK);
+        m_Log.Take();
+    };
+    const auto inUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+
+    // The first reader leaves in the store whatever reading makes there, so that the second's growth is its own.
+    sendAll(Create(u"first"));
+    void* const second = Create(u"second");
+    const std::size_t before = inUse();
+    sendAll(second);
+    const std::size_t kept = inUse() - before;
+    EXPECT_LE(kept, kObjects * kSentCost) << kept / kObjects << " bytes an object";
+    EXPECT_EQ(Manager().SentIndex().HoldersOf({Id(10001)}).size(), 2U);
+}
+#endif
 
 TEST_F(HostingTest, RequestsOfABigUserShareOneCopyOfItsNamesWhichCountsUntilTheLastOfThemHasEnded)
 {
