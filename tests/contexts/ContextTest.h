@@ -3,6 +3,7 @@
 
 #include "source/Servers/Out/Server/zcsRpcEnum.h"
 #include "source/Servers/Out/Server/zcsRpcServer.h"
+#include "source/Servers/Out/Server/zcsSentIndex.h"
 #include "tests/support/BareObject.h"
 #include "tests/support/Faults.h"
 #include "tests/support/WrappedStore.h"
@@ -217,6 +218,7 @@ protected:
 
     HRESULT QueueRemoveObjectID(zcsID id) override { return m_Log.Note("forget " + std::to_string(id.Data1)); }
     HRESULT ForgetQueuedObjects() override { return S_OK; }
+    CzcsSentIndex& SentIndex() override { return m_SentIndex; }
 
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override
     {
@@ -228,6 +230,7 @@ protected:
 
     TempRoot m_Root;
     CallLog m_Log;
+    CzcsSentIndex m_SentIndex;
     BareObject m_OddClass{Id(kNode), nullptr};
     OddObject m_Odd{&m_OddClass};
     WrappedStore m_Store{m_Root, m_Log}; ///< starts with the bare nodes 1, 2 and 3

@@ -74,7 +74,7 @@ TEST_F(ContextLife, AUserKeepsItsFirstRegistrationAndNoIdentityIsGivenTwice)
     EXPECT_EQ(identity, 1u);
     CzcsRpcContext::XUser user;
     ASSERT_EQ(m_Context->GetUser(1, user), S_OK);
-    EXPECT_TRUE(user.userName == u"stamping" && user.groupName == u"g" && user.flags == 0x1000);
+    EXPECT_TRUE(user.UserName() == u"stamping" && user.GroupName() == u"g" && user.flags == 0x1000);
 
     EXPECT_EQ(m_Context->UnregisterUser(1), S_OK);
     EXPECT_EQ(m_Context->UnregisterUser(1), S_FALSE);
@@ -83,7 +83,7 @@ TEST_F(ContextLife, AUserKeepsItsFirstRegistrationAndNoIdentityIsGivenTwice)
     EXPECT_EQ(m_Context->RegisterUser(Id(71), u"a\u4E2D", nullptr, 0x1000, &identity), S_OK);
     EXPECT_EQ(identity, 2u);
     ASSERT_EQ(m_Context->GetUser(2, user), S_OK);
-    EXPECT_TRUE(user.userName == u"a?");
+    EXPECT_TRUE(user.UserName() == u"a?");
     EXPECT_FALSE(user.WantsStamping()) << "without a group";
 }
 

@@ -2,6 +2,8 @@
 
 #include "tests/hosting/HostingTest.h"
 
+#include <malloc.h>
+
 #include <functional>
 
 namespace {
@@ -141,4 +143,81 @@ TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItComp
 
     ASSERT_EQ(zcsRpcServerClientEndTransaction(nullptr, hoarder, 1, 1, 2, u"A"), S_OK);
     EXPECT_EQ(begin(hoarder, 1), S_OK);
+}
+
+// The heap's own tally, which the sanitizers' heaps do not keep.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(HostingTest, WhatAContextKeepsForEachObjectThatItHasSentInFullCostsNoMoreThanItIsCharged)
+{
+    constexpr u32 kObjects = 20000;
+    ClientList many;
+    for (u32 id = 10001; id < 10001 + kObjects; ++id)
+        many.Add(id);
+    m_Store.Seed(many);
+    const auto sendAll = [&](void* client) {
+        for (u32 id = 10001; id < 10001 + kObjects; ++id)
+            ASSERT_EQ(GetObject(client, Id(id)), S_OK);
+        m_Log.Take();
+    };
+    const auto inUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+
+    // The first reader leaves in the store whatever reading makes there, so that the second's growth is its own.
+    sendAll(Create(u"first"));
+    void* const second = Create(u"second");
+    const std::size_t before = inUse();
+    sendAll(second);
+    const std::size_t kept = inUse() - before;
+    EXPECT_LE(kept, kObjects * kSentCost) << kept / kObjects << " bytes an object";
+    EXPECT_EQ(Manager().SentIndex().HoldersOf({Id(10001)}).size(), 2U);
+}
+#endif
+
+TEST_F(HostingTest, RequestsOfABigUserShareOneCopyOfItsNamesWhichCountsUntilTheLastOfThemHasEnded)
+{
+    // Each name is 6 MiB, so one user holds 12 of the 16 MiB that a client may hold.
+    const std::u16string name(3 << 20, u'n');
+    void* const client = Create(u"big");
+    const auto registerUser = [&](u32 global, u32* identity) {
+        u32 changeNumber = 0;
+        return zcsRpcServerRegisterUser(nullptr, client, Id(global), name.size() + 1, name.c_str(), name.size() + 1,
+                                        name.c_str(), 0, identity, &changeNumber);
+    };
+    u32 identity = 0;
+    ASSERT_EQ(registerUser(80, &identity), S_OK);
+
+    m_Log.Before([&](const std::string& call) {
+        if (call == "lock 80")
+            m_Gate.Pass();
+        return S_OK;
+    });
+    const auto commit = [&] {
+        const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
+        u8* none = nullptr;
+        u32 zero = 0;
+        return zcsRpcServerCommitChanges(nullptr, client, identity, list.size(), list.data(), &none, &zero, &zero,
+                                         FALSE, &zero, &none, &zero);
+    };
+    auto first = std::async(std::launch::async, commit);
+    auto second = std::async(std::launch::async, commit);
+    m_Gate.AwaitArrivals(2);
+
+    {
+        CzcsRpcContext::Loan context;
+        ASSERT_EQ(Manager().LookupServerContext(CookieOf(client), context), S_OK);
+        CzcsRpcContext::XUser user;
+        ASSERT_EQ(context->GetUser(identity, user), S_OK);
+        EXPECT_EQ(user.names.use_count(), 4) << "the context's, the two commits' and this one";
+    }
+
+    ASSERT_EQ(zcsRpcServerUnregisterUser(nullptr, client, identity), S_OK);
+    u32 another = 0;
+    EXPECT_EQ(registerUser(81, &another), E_FAIL) << "for the waiting commits still hold the first user's names";
+    m_Gate.Open();
+    EXPECT_EQ(first.get(), S_OK);
+    EXPECT_EQ(second.get(), S_OK);
+    m_Log.Before({});
+    EXPECT_EQ(registerUser(81, &another), S_OK);
 }

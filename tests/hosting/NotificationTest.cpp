@@ -293,4 +293,51 @@ TEST_F(HostedNotifications, EveryClientForgetsWhatTheStoreChangedBeforeTheWriteA
     }
 }
 
+TEST_F(HostedNotifications, AWriteIsForgottenBeforeItAnswersByTheContextsThatHoldWhatItChangedAmongManyThatDoNot)
+{
+    void* const writer = Create(u"w");
+    std::vector<void*> bystanders(200);
+    for (void*& bystander : bystanders) {
+        bystander = Create(u"b");
+        Holds(bystander, 2);
+    }
+    void* const holder = Create(u"h");
+    Holds(holder, 1);
+    Holds(holder, 2);
+
+    // A table that has carried object 1 in full waits for object 2 while the write comes.
+    void* const building = Create(u"e");
+    std::atomic<int> nexts = 0;
+    m_Log.Before([&](const std::string& call) {
+        if (call == "next 1" && ++nexts == 2)
+            m_Gate.Pass();
+        return S_OK;
+    });
+    auto enumerating = std::async(std::launch::async, [&] {
+        const Bytes everything = U32(2);
+        ReplyPtr<u8> table;
+        u32 count = 0;
+        u32 size = 0;
+        return zcsRpcServerEnumObjects(nullptr, building, 0, everything.size(), everything.data(), &count, table.Out(),
+                                       &size);
+    });
+    m_Gate.AwaitArrivals(1);
+
+    const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
+    u8* none = nullptr;
+    u32 zero = 0;
+    ASSERT_EQ(zcsRpcServerCommitChanges(nullptr, writer, 0, list.size(), list.data(), &none, &zero, &zero, FALSE, &zero,
+                                        &none, &zero),
+              S_OK);
+    EXPECT_FALSE(Holds(holder, 1));
+    EXPECT_TRUE(Holds(holder, 2));
+    EXPECT_TRUE(std::ranges::all_of(bystanders, [](void* bystander) { return Holds(bystander, 2); }));
+
+    m_Gate.Open();
+    EXPECT_EQ(enumerating.get(), S_OK);
+    m_Log.Before({});
+    EXPECT_FALSE(Holds(building, 1)) << "for the table carried it as it was before the write";
+    EXPECT_TRUE(Holds(building, 2));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "source/Servers/Out/Server/zcsRpcEnum.h"
 #include "source/Servers/Out/Server/zcsRpcNotifierQueue.h"
 #include "source/Servers/Out/Server/zcsRpcServer.h"
+#include "source/Servers/Out/Server/zcsSentIndex.h"
 
 #include <map>
 #include <optional>
@@ -24,8 +25,8 @@ inline int CookieOf(void* handle)
 
 /// Owns the clients' contexts and enumerators, and carries changes between the contexts.
 ///
-/// Lock order: m_AsyncLock, the activation lock, and then either m_CookieLock, m_RemovedLock or a context's own. The
-/// other locks are taken alone.
+/// Lock order: m_AsyncLock, the activation lock, and then either m_CookieLock or a context's own; m_ForgetLock, and
+/// then m_RemovedLock or a context's own. The other locks are taken alone.
 class CzcsRpcContextManager final : public IzcsContextOwner {
 public:
     /// After running out of memory there is no manager.
@@ -55,7 +56,7 @@ public:
 
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override;
 
-    /// The caller holds the activation lock.
+    /// Tells the other clients nothing, and visits none of them.
     HRESULT NotifyClientClosed(const ku::qlb::String& clientName) override;
 
     // Enumerators, whose handles are their addresses: zcsContextManagerEnums.cpp
@@ -76,6 +77,7 @@ public:
     HRESULT NotifyChanges(const ku::qlb::String& clientName, u32 size, const u8* data, BOOL excludeOriginator) override;
     HRESULT QueueRemoveObjectID(zcsID id) override;
     HRESULT ForgetQueuedObjects() override;
+    CzcsSentIndex& SentIndex() override { return m_SentIndex; }
 
     /// Takes notifications from the front of `pass` and hands each to the backlogs of the listeners that it is for,
     /// until their frames come to `mostBytes` or their number to `mostLength`, and adds to `started` the listeners
@@ -87,10 +89,10 @@ public:
     void CloseListeners();
 
 private:
-    /// Hands one notification to the backlogs of the listeners that it is for, and adds to `started` those whose
-    /// backlog it begins. The caller holds the activation lock.
-    void DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
-                              CzcsRpcNotifierQueue::Listeners& started);
+    /// Hands one notification to the backlogs of those of the open listeners that it is for, and adds to `started`
+    /// those whose backlog it begins. The caller holds the activation lock.
+    static void DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
+                                     const CzcsOpenListeners& open, CzcsRpcNotifierQueue::Listeners& started);
 
     /// Loads the configuration in the background.
     class XAsyncGetCfgThread final : public ku::qlb::osdep::Thread {
@@ -126,7 +128,7 @@ private:
     void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
                         std::shared_ptr<const CzcsHeldShare> matches, void** handle);
 
-    /// The caller holds the activation lock.
+    /// Makes the contexts that hold the objects queued so far forget them.
     void ForgetRemovedIDs();
 
     static std::unique_ptr<CzcsRpcContextManager> m_ContextManager; // guarded by m_ContextManagerGuard
@@ -137,8 +139,9 @@ private:
     const ku::qlb::String m_OfflineStorage;
     const std::set<zcsID> m_RemoteCategories;
 
-    // Before what holds shares of it.
+    // Before what holds shares of it, or notes in it.
     CzcsHoldingsRegistry m_Holdings;
+    CzcsSentIndex m_SentIndex;
 
     // Changed under both m_CookieLock and the activation lock, so either is enough to read it.
     ku::qlb::Mutex m_CookieLock;
@@ -152,6 +155,10 @@ private:
 
     ku::qlb::Mutex m_EnumLock;
     std::map<void*, XHeldEnum> m_Enums; // guarded by m_EnumLock
+
+    // Held while the contexts forget what was queued, so that whoever takes it next finds them done. Before
+    // m_RemovedLock and the contexts' own locks.
+    ku::qlb::Mutex m_ForgetLock;
 
     ku::qlb::Mutex m_RemovedLock;
     std::set<zcsID> m_RemovedIDs; // guarded by m_RemovedLock

@@ -37,17 +37,22 @@ HRESULT CzcsRpcContextManager::QueueRemoveObjectID(zcsID id)
 
 HRESULT CzcsRpcContextManager::ForgetQueuedObjects()
 {
-    const CzcsActivationGuard activation;
-    ForgetRemovedIDs();
-    return S_OK;
+    return CatchOutOfMemory("virtual HRESULT CzcsRpcContextManager::ForgetQueuedObjects()", [&] {
+        ForgetRemovedIDs();
+        return S_OK;
+    });
 }
 
+// Forgetting comes first, outside the activation lock, so that neither waits for the other.
 HRESULT CzcsRpcContextManager::DispatchNotifications(std::list<CzcsRpcNotifierQueue::XNotification>& pass,
                                                      std::size_t mostBytes, std::size_t mostLength,
                                                      CzcsRpcNotifierQueue::Listeners& started)
 {
-    const CzcsActivationGuard activation;
     ForgetRemovedIDs();
+    const CzcsActivationGuard activation;
+    CzcsOpenListeners open;
+    if (auto* channel = CzcsRemSocketClientNotifierManager::GetManager())
+        channel->OpenListeners(open);
     std::size_t handed = 0;
     for (std::size_t length = 0; !pass.empty() && handed < mostBytes && length < mostLength; pass.pop_front()) {
         const auto& notification = pass.front();
@@ -55,26 +60,30 @@ HRESULT CzcsRpcContextManager::DispatchNotifications(std::list<CzcsRpcNotifierQu
             continue;
         handed += notification.frame->Bytes().size();
         ++length;
-        DispatchNotification(notification, started);
+        DispatchNotification(notification, open, started);
     }
     return S_OK;
 }
 
 void CzcsRpcContextManager::DispatchNotification(const CzcsRpcNotifierQueue::XNotification& notification,
+                                                 const CzcsOpenListeners& open,
                                                  CzcsRpcNotifierQueue::Listeners& started)
 {
-    for (const auto& [cookie, context] : m_Contexts) {
-        if (notification.excludeOriginator && context->GetClientName().compareCase(notification.clientName) == 0)
+    for (const auto& [clientName, listener] : open) {
+        if (notification.excludeOriginator && clientName.compareCase(notification.clientName) == 0)
             continue;
-        if (auto listener = context->GetClientNotifier().Notify(notification.frame))
-            started.push_back(std::move(listener));
+        const bool idle = !listener->HasBacklog();
+        listener->Queue(notification.frame);
+        if (idle && listener->HasBacklog())
+            started.push_back(listener);
     }
 }
 
-// The IDs are taken out of m_RemovedLock, which every write needs. Whoever holds the activation lock has seen every
-// context forget those that were taken before.
+// The IDs are taken out of m_RemovedLock, which every write needs. Whoever takes m_ForgetLock next has seen the
+// contexts forget those that were taken before.
 void CzcsRpcContextManager::ForgetRemovedIDs()
 {
+    const std::scoped_lock forgetting(m_ForgetLock);
     std::set<zcsID> removed;
     {
         const std::scoped_lock guard(m_RemovedLock);
@@ -82,13 +91,16 @@ void CzcsRpcContextManager::ForgetRemovedIDs()
     }
     if (removed.empty())
         return;
-    for (const auto& [cookie, context] : m_Contexts)
-        context->ForgetObjects(removed);
+    for (const auto& [context, ids] : m_SentIndex.HoldersOf(removed))
+        context->ForgetObjects(ids);
 }
 
 void CzcsRpcContextManager::CloseListeners()
 {
     const CzcsActivationGuard activation;
-    for (const auto& [cookie, context] : m_Contexts)
-        context->GetClientNotifier().CloseListener();
+    CzcsOpenListeners open;
+    if (auto* channel = CzcsRemSocketClientNotifierManager::GetManager())
+        channel->OpenListeners(open);
+    for (const auto& [clientName, listener] : open)
+        listener->Close();
 }

@@ -3,6 +3,8 @@
 #include "ku/qlb/String.h"
 #include "source/Common/zcsTypes.h"
 
+class CzcsSentIndex;
+
 /// What a client context needs of the context manager. A context calls it only while it holds no lock of its own.
 class IzcsContextOwner {
 public:
@@ -19,9 +21,12 @@ public:
 
     virtual HRESULT NotifyClientClosed(const ku::qlb::String& clientName) = 0;
 
-    /// Makes every context forget the objects queued so far before it returns. A write calls it once the store has
-    /// made its changes and before it answers, whatever it can save or send.
+    /// Makes every context that holds one of the objects queued so far forget them before it returns. A write calls it
+    /// once the store has made its changes and before it answers, whatever it can save or send.
     virtual HRESULT ForgetQueuedObjects() = 0;
+
+    /// Where the contexts note the objects that they hold. It outlives them.
+    virtual CzcsSentIndex& SentIndex() = 0;
 
 protected:
     ~IzcsContextOwner() = default;

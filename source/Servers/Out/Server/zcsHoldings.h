@@ -101,8 +101,9 @@ constexpr std::size_t kGrantCost = 256;
 constexpr std::size_t kIDMatchCost = 16;
 constexpr std::size_t kObjectMatchCost = 80;
 
-/// What a context keeps for each object that it has sent in full, at most.
-constexpr std::size_t kSentCost = 64;
+/// What a context keeps for each object that it has sent in full, at most: its own note, and the index's of which
+/// contexts hold the object, which take heap blocks of 64 and 80 bytes on a 64-bit host.
+constexpr std::size_t kSentCost = 160;
 
 /// What a kept text costs beyond its kind's share.
 inline std::size_t CostOf(const ku::qlb::String& text)

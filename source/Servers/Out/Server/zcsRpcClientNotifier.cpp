@@ -24,35 +24,12 @@ HRESULT CzcsRemSocketClientNotifier::Initialize(const WCHAR* clientName, bool lo
     return S_OK;
 }
 
-std::shared_ptr<CzcsListener> CzcsRemSocketClientNotifier::Notify(const std::shared_ptr<const CzcsFrame>& frame)
-{
-    std::shared_ptr<CzcsListener> listener;
-    {
-        const std::scoped_lock guard(m_ListenerLock);
-        if (m_Listener && m_Listener->IsClosed())
-            m_Listener.reset();
-        listener = m_Listener;
-    }
-    if (!listener)
-        return nullptr;
-
-    const bool idle = !listener->HasBacklog();
-    listener->Queue(frame);
-    return idle && listener->HasBacklog() ? listener : nullptr;
-}
-
-void CzcsRemSocketClientNotifier::CloseListener()
-{
-    const std::scoped_lock guard(m_ListenerLock);
-    if (m_Listener)
-        m_Listener->Close();
-}
-
-void CzcsRemSocketClientNotifier::Attach(CzcsSocket connection)
+std::shared_ptr<CzcsListener> CzcsRemSocketClientNotifier::Attach(CzcsSocket connection)
 {
     auto listener = std::make_shared<CzcsListener>(std::move(connection));
     const std::scoped_lock guard(m_ListenerLock);
     if (m_Listener)
         m_Listener->Close();
-    m_Listener = std::move(listener);
+    m_Listener = listener;
+    return listener;
 }

@@ -10,8 +10,10 @@
 #include "source/Servers/Out/Server/zcsListener.h"
 
 #include <atomic>
+#include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 /// The units in a client's name, the terminator included.
 constexpr u32 kClientNameCapacity = 39;
@@ -26,21 +28,11 @@ public:
     /// does not exist yet, and keeps it from listening.
     HRESULT Initialize(const WCHAR* clientName, bool localOnly);
 
-    /// Queues a frame for this client, if it has a connection, and gives that connection when the frame is the first
-    /// of its backlog, for the sending task to watch. For the sending task alone; throws std::bad_alloc.
-    std::shared_ptr<CzcsListener> Notify(const std::shared_ptr<const CzcsFrame>& frame);
-
-    /// Closes the connection, if any; a later registration opens another.
-    void CloseListener();
-
-    /// Tells this client that another has gone, for which the protocol has no message.
-    HRESULT OnClientClosing() { return S_OK; }
-
 private:
     friend class CzcsRemSocketClientNotifierManager;
 
-    /// Closes the connection before.
-    void Attach(CzcsSocket connection);
+    /// Closes the connection before. Throws std::bad_alloc.
+    std::shared_ptr<CzcsListener> Attach(CzcsSocket connection);
 
     ku::qlb::NarrowString m_ClientName;
     bool m_Registered = false;
@@ -49,6 +41,14 @@ private:
     ku::qlb::Mutex m_ListenerLock;
     std::shared_ptr<CzcsListener> m_Listener; // guarded by m_ListenerLock
 };
+
+/// A listener whose connection is open, and the name of its client as the contexts know it.
+struct CzcsOpenListener {
+    ku::qlb::String clientName;
+    std::shared_ptr<CzcsListener> listener;
+};
+
+using CzcsOpenListeners = std::vector<CzcsOpenListener>;
 
 /// Listens on the notification port, and hands each connection to the notifier whose name it announces.
 class CzcsRemSocketClientNotifierManager {
@@ -68,6 +68,10 @@ public:
     void RegisterNotifier(CzcsRemSocketClientNotifier* notifier);
     void UnregisterNotifier(CzcsRemSocketClientNotifier* notifier);
 
+    /// The listeners that are open now, so that a notification costs by them and not by all clients. Throws
+    /// std::bad_alloc.
+    void OpenListeners(CzcsOpenListeners& open);
+
 private:
     class XAcceptThread;
     class XRegistration;
@@ -82,6 +86,8 @@ private:
 
     ku::qlb::Mutex m_MapLock;
     std::map<ku::qlb::NarrowString, CzcsRemSocketClientNotifier*> m_Notifiers; // guarded by m_MapLock
+    // Guarded by m_MapLock. The notifiers own the listeners; those that have gone are let go when it is next looked at.
+    std::list<std::pair<ku::qlb::String, std::weak_ptr<CzcsListener>>> m_Open;
     CzcsSocket m_Listener;
     std::atomic<bool> m_Running = true;
     std::unique_ptr<XAcceptThread> m_AcceptThread;

@@ -136,6 +136,23 @@ void CzcsRemSocketClientNotifierManager::UnregisterNotifier(CzcsRemSocketClientN
     m_Notifiers.erase(notifier->m_ClientName);
 }
 
+void CzcsRemSocketClientNotifierManager::OpenListeners(CzcsOpenListeners& open)
+{
+    const std::scoped_lock guard(m_MapLock);
+    open.clear();
+    open.reserve(m_Open.size());
+    for (auto each = m_Open.begin(); each != m_Open.end();) {
+        auto listener = each->second.lock();
+        if (!listener) {
+            each = m_Open.erase(each);
+            continue;
+        }
+        if (!listener->IsClosed())
+            open.push_back({each->first, std::move(listener)});
+        ++each;
+    }
+}
+
 bool CzcsRemSocketClientNotifierManager::Listen()
 {
     u32 remoteAccess = 0;
@@ -205,9 +222,12 @@ void CzcsRemSocketClientNotifierManager::AcceptRegistrations()
 void CzcsRemSocketClientNotifierManager::Bind(XRegistration& registration)
 try {
     const NarrowString name = registration.Name();
+    const ku::qlb::String clientName(name);
     const std::scoped_lock guard(m_MapLock);
-    if (const auto found = m_Notifiers.find(name); found != m_Notifiers.end())
-        found->second->Attach(registration.TakeConnection());
+    if (const auto found = m_Notifiers.find(name); found != m_Notifiers.end()) {
+        std::erase_if(m_Open, [](const auto& open) { return open.second.expired(); });
+        m_Open.emplace_back(clientName, found->second->Attach(registration.TakeConnection()));
+    }
 } catch (const ku::qlb::exception::Exception&) {
     // A name that the code page cannot carry is no client's.
 }

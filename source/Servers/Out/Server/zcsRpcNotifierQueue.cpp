@@ -24,9 +24,9 @@ constexpr milliseconds kNewsBeat = 10ms;
 constexpr int kNoTimeLimit = -1;
 
 // Notifications that have come meanwhile are handed on together, under one activation lock, and their frames sent in
-// few calls, so that the task spends less on each the further it is behind, and keeps up with the writers, which take
-// that lock for each write. Far less than a listener's bound, which a listener that keeps up must never reach only
-// because the task was behind; and few enough that a batch holds the lock only briefly.
+// few calls, so that the task spends less on each the further it is behind, and keeps up with the writers. Far less
+// than a listener's bound, which a listener that keeps up must never reach only because the task was behind; and few
+// enough that a batch holds the lock, which creating and destroying contexts need, only briefly.
 constexpr std::size_t kBatchBytes = 64 << 10;
 constexpr std::size_t kBatchLength = 64;
 

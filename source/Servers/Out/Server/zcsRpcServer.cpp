@@ -3,6 +3,7 @@
 #include "source/Servers/Out/Server/zcsRpcServer.h"
 
 #include "source/Servers/Out/Server/zcsChangeListNotifier.h"
+#include "source/Servers/Out/Server/zcsSentIndex.h"
 #include "source/Servers/Out/Server/zcsTrace.h"
 #include "source/Servers/stub2/zcs3.h"
 
@@ -27,6 +28,9 @@ CzcsRpcContext::CzcsRpcContext(IzcsContextOwner* manager, zcsID serverIdentity)
 CzcsRpcContext::~CzcsRpcContext()
 {
     Retire();
+    CzcsSentIndex& index = m_Manager->SentIndex();
+    for (const zcsID& id : m_SentObjects)
+        index.Remove(id, this);
     NotifyManagerClosing();
     if (!m_Configuration)
         return;

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CzcsRpcEnum;
 
@@ -32,12 +33,23 @@ public:
     /// Keeps the context from being destroyed.
     using Loan = std::shared_ptr<CzcsRpcContext>;
 
+    /// A registered user's names, which every request that uses the user shares rather than copies. They count
+    /// against what the client holds until the last of those requests has let them go, also once the user has been
+    /// unregistered.
+    struct XNames {
+        ku::qlb::String userName;
+        ku::qlb::String groupName;
+        CzcsHeldShare share;
+    };
+
     struct XUser {
         u32 identity = 0;
         zcsID global{};
-        ku::qlb::String userName;
-        ku::qlb::String groupName;
+        std::shared_ptr<const XNames> names; // null for no names
         u32 flags = 0;
+
+        const ku::qlb::String& UserName() const;
+        const ku::qlb::String& GroupName() const;
 
         /// Whether this user's writes carry the change number of its group.
         bool WantsStamping() const;
@@ -56,6 +68,9 @@ public:
 
     private:
         friend class CzcsRpcContext;
+
+        /// Takes them out of the context's replies and the index. The caller holds the context's m_SentLock.
+        void LetGo();
 
         CzcsRpcContext& m_Context;
         std::list<std::set<zcsID>>::iterator m_IDs; // in m_Context.m_Unsent
@@ -141,7 +156,7 @@ public:
                                     XFirstSends& firstSends);
 
     /// The next table that holds one of these objects carries it in full again.
-    HRESULT ForgetObjects(const std::set<zcsID>& ids);
+    HRESULT ForgetObjects(const std::vector<zcsID>& ids);
 
     /// The same, and in every other context once the write that changed it has the manager forget what it queued.
     HRESULT ForgetObject(zcsID id);
@@ -295,14 +310,9 @@ private:
 
     CzcsHeldShare m_Share; // its bytes beyond the context's own follow m_SentObjects, under m_SentLock
 
-    struct XHeldUser {
-        XUser user;
-        CzcsHeldShare share;
-    };
-
     ku::qlb::Mutex m_UserLock;
-    std::list<XHeldUser> m_Users; // guarded by m_UserLock
-    u32 m_NextUserCookie = 0;     // guarded by m_UserLock
+    std::list<XUser> m_Users; // guarded by m_UserLock
+    u32 m_NextUserCookie = 0; // guarded by m_UserLock
 
     struct XHeldGrant {
         ku::qlb::String group;

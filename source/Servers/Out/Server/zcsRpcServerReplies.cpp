@@ -2,6 +2,8 @@
 
 #include "source/Servers/Out/Server/zcsRpcServer.h"
 
+#include "source/Servers/Out/Server/zcsSentIndex.h"
+
 namespace {
 
 HRESULT SavePersistedForm(IzcsObject* object, CzcsOutputStream& stream)
@@ -24,7 +26,7 @@ CzcsRpcContext::XFirstSends::~XFirstSends()
     if (m_Kept)
         return;
     const std::scoped_lock guard(m_Context.m_SentLock);
-    m_Context.m_Unsent.erase(m_IDs);
+    LetGo();
 }
 
 void CzcsRpcContext::XFirstSends::Keep()
@@ -37,8 +39,17 @@ void CzcsRpcContext::XFirstSends::Keep()
         m_Context.m_SentObjects.merge(*m_IDs);
         share.Shrink(m_IDs->size() * kSentCost); // those that another reply has kept meanwhile stay here
     }
-    m_Context.m_Unsent.erase(m_IDs);
+    LetGo();
     m_Kept = true;
+}
+
+// The caller holds the context's m_SentLock.
+void CzcsRpcContext::XFirstSends::LetGo()
+{
+    CzcsSentIndex& index = m_Context.m_Manager->SentIndex();
+    for (const zcsID& id : *m_IDs)
+        index.Remove(id, &m_Context);
+    m_Context.m_Unsent.erase(m_IDs);
 }
 
 HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject* object, CzcsOutputStream& stream, BOOL consultSent,
@@ -63,9 +74,23 @@ HRESULT CzcsRpcContext::SerializeObjectToStream(IzcsObject* object, CzcsOutputSt
             return S_FALSE;
         }
 
-        ZCS_RETURN_IF_FAILED(SavePersistedForm(object, stream));
-        if (!held)
-            firstSends.m_IDs->insert(id);
+        // Found by a change from before the object saves itself, so that a change that the save may have missed is
+        // forgotten here.
+        const bool first = !held && !firstSends.m_IDs->contains(id);
+        if (first) {
+            m_Manager->SentIndex().Add(id, this);
+            try {
+                firstSends.m_IDs->insert(id);
+            } catch (const std::bad_alloc&) {
+                m_Manager->SentIndex().Remove(id, this);
+                throw;
+            }
+        }
+        if (const HRESULT saved = SavePersistedForm(object, stream); FAILED(saved)) {
+            if (first && firstSends.m_IDs->erase(id))
+                m_Manager->SentIndex().Remove(id, this);
+            return saved;
+        }
         return S_OK;
     });
 }
@@ -153,7 +178,7 @@ HRESULT CzcsRpcContext::SerializeChangesToStream(IzcsChangeList* changes, CzcsOu
     return changes->Save(&stream);
 }
 
-HRESULT CzcsRpcContext::ForgetObjects(const std::set<zcsID>& ids)
+HRESULT CzcsRpcContext::ForgetObjects(const std::vector<zcsID>& ids)
 {
     const std::scoped_lock guard(m_SentLock);
     for (const zcsID& id : ids)
@@ -173,7 +198,13 @@ HRESULT CzcsRpcContext::ForgetObject(zcsID id)
 // A reply still being built may carry the object as it was, so it must not count as sent when that reply is kept.
 void CzcsRpcContext::ForgetSent(const zcsID& id)
 {
-    m_Share.Shrink(m_SentObjects.erase(id) * kSentCost);
-    for (std::set<zcsID>& unsent : m_Unsent)
-        unsent.erase(id);
+    CzcsSentIndex& index = m_Manager->SentIndex();
+    if (m_SentObjects.erase(id)) {
+        m_Share.Shrink(kSentCost);
+        index.Remove(id, this);
+    }
+    for (std::set<zcsID>& unsent : m_Unsent) {
+        if (unsent.erase(id))
+            index.Remove(id, this);
+    }
 }

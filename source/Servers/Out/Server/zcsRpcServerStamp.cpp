@@ -4,7 +4,7 @@
 
 CzcsRpcContext::XStamp::XStamp(CzcsRpcContext& context, const XUser& user, u32* changeNumber)
     : m_Context(context),
-      m_Group(user.WantsStamping() ? user.groupName.c_str() : nullptr),
+      m_Group(user.WantsStamping() ? user.GroupName().c_str() : nullptr),
       m_ChangeNumber(changeNumber),
       m_Before(*changeNumber)
 {
