@@ -123,6 +123,7 @@ int Serve(const Options& options)
     rpcModule.Find<decltype(RpcHostSetListenAddress)>("RpcHostSetListenAddress")(options.listenAddress.c_str());
     rpcModule.Find<decltype(RpcHostSetRequestBudget)>("RpcHostSetRequestBudget")(std::size_t{options.requestBudgetMiB}
                                                                                  << 20);
+    rpcModule.Find<decltype(RpcHostSetConnectionLimit)>("RpcHostSetConnectionLimit")(options.maxConnections);
     serverModule.Find<decltype(zcssvr_HostSetHeldBudget)>("zcssvr_HostSetHeldBudget")(std::size_t{options.heldBudgetMiB}
                                                                                       << 20);
 

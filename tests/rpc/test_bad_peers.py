@@ -80,13 +80,13 @@ def resident_megabytes(pid):
 
 
 class BadPeers(ServedTest):
-    def connect(self):
-        peer = socket.create_connection(("127.0.0.1", self.ports[0]), PATIENCE)
+    def connect(self, port=None):
+        peer = socket.create_connection(("127.0.0.1", port or self.ports[0]), PATIENCE)
         self.addCleanup(peer.close)
         return peer
 
-    def bind(self, with_handle=False):
-        peer = self.connect()
+    def bind(self, with_handle=False, port=None):
+        peer = self.connect(port)
         self.assertTrue(exchange(peer, BIND))
         if with_handle:
             self.assertTrue(exchange(peer, request(OPEN, words(1, 0))))
@@ -266,6 +266,19 @@ class BadPeers(ServedTest):
             peer.close()
         self.wait_until(lambda: len(self.descriptors()) == before)
         self.assertEqual(rundowns(watcher), len(peers))
+
+    def test_connection_beyond_the_limit_of_all_endpoints_is_closed_at_once_and_the_others_go_on(self):
+        self.serve(connections=3)
+        served = [self.bind(with_handle=True, port=port) for port in (self.ports[0], self.ports[1], self.ports[1])]
+        for port in self.ports:
+            knocked = time.monotonic()
+            self.assertEqual(receive(self.connect(port)), b"")
+            self.assertLess(time.monotonic() - knocked, 5)
+        self.assertEqual([rundowns(peer) for peer in served], [0] * 3)
+
+        served.pop().close()
+        self.wait_until(lambda: exchange(self.connect(), BIND))
+        self.assertEqual(rundowns(served[0]), 1)
 
     def test_newcomers_are_turned_away_while_descriptors_are_short(self):
         self.serve()

@@ -19,6 +19,10 @@ extern "C" bool RpcHostSetListenAddress(const char* address);
 /// lies in its connection's own buffer and takes nothing of it. The host finds it by name.
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
+/// How many connections all endpoints together may have; 1024 at first. A connection beyond them is closed as soon as
+/// it is accepted, and those already served go on. The host finds it by name.
+extern "C" void RpcHostSetConnectionLimit(std::size_t connections);
+
 /// Takes `bytes` of that budget for work that a client asks for beyond its request's own bytes, such as a file that the
 /// store builds for it; false, taking nothing, if the budget has not that much left. What is taken is the caller's to
 /// give back with RpcHostGiveBackBudget.
