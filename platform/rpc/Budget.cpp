@@ -32,6 +32,12 @@ void BudgetShare::GiveBack()
     GiveBack(Release());
 }
 
+void BudgetShare::Keep(std::size_t count)
+{
+    if (count < m_Taken)
+        GiveBack(std::exchange(m_Taken, count) - count);
+}
+
 std::size_t BudgetShare::Release()
 {
     return std::exchange(m_Taken, 0);

@@ -18,7 +18,23 @@ constexpr std::size_t kLargestRequestOnWire = 6 * kLargestRequest;
 /// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;
 
+std::size_t BeyondKeptBlock(std::size_t capacity)
+{
+    return capacity > NdrBuffer::kKeptBlock ? capacity - NdrBuffer::kKeptBlock : 0;
+}
+
 } // namespace
+
+bool Connection::AnswerMeter::Grow(std::size_t capacity, std::size_t newCapacity)
+{
+    const std::size_t more = BeyondKeptBlock(newCapacity) - BeyondKeptBlock(capacity);
+    return more == 0 || m_Share.Take(more);
+}
+
+void Connection::AnswerMeter::Holds(std::size_t capacity)
+{
+    m_Share.Keep(BeyondKeptBlock(capacity));
+}
 
 Connection::Connection(Peer& peer, std::uint16_t port)
     : m_Peer(peer), m_Port(port), m_FavouriteSlot(CallSlot::NextFavourite()), m_Input(kFirstInputSize)

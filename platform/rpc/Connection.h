@@ -46,6 +46,18 @@ public:
     std::size_t Carried() const { return m_Arrived; }
 
 private:
+    /// Counts what the connection holds for its answers against the request budget, beyond the block that it keeps
+    /// between calls, from when the block grows until it is given back: once the answer has been sent, or with the
+    /// connection. An answer that the budget cannot hold is refused while it is being built.
+    class AnswerMeter final : public NdrBuffer::Meter {
+    public:
+        bool Grow(std::size_t capacity, std::size_t newCapacity) override;
+        void Holds(std::size_t capacity) override;
+
+    private:
+        BudgetShare m_Share;
+    };
+
     struct Request {
         CallAddress address;
         std::uint16_t operation;
@@ -80,7 +92,8 @@ private:
 
     std::vector<std::uint8_t> m_Input;
     std::size_t m_InputSize = 0;
-    NdrBuffer m_Output;
+    AnswerMeter m_OutputMeter;
+    NdrBuffer m_Output{m_OutputMeter};
 
     std::shared_ptr<AssociationGroup> m_Group; // null until the bind
     std::uint16_t m_SentFragmentSize = 0;

@@ -91,6 +91,30 @@ TEST_F(RpcProtocol, FragmentsAreJoinedAndRepliesCutToWhatEveryPeerTakesAtLeast)
     }
 }
 
+TEST_F(RpcProtocol, ReplyThatWouldPassTheBudgetIsRefusedAsTooBusyAndItsShareComesBackOnceSent)
+{
+    struct SmallBudget {
+        SmallBudget() { RpcHostSetRequestBudget(256 * 1024); }
+        ~SmallBudget() { RpcHostSetRequestBudget(std::size_t{256} << 20); }
+    } budget;
+    const auto echo = [](std::size_t size) {
+        const Bytes data(size, 0x5A);
+        Bytes fragments = Request(kEcho, Word(size), kFirst);
+        for (std::size_t at = 0; at < size; at += 60000)
+            fragments = fragments + Request(kEcho, Slice(data, at, 60000), kMiddle);
+        return fragments + Request(kEcho, {}, kLast);
+    };
+    const Bytes responseStart = Hex("05000201");
+
+    // The request holds its 200 KiB while the reply is built, and the reply counts what passes the 64 KiB that a
+    // connection keeps: 136 KiB more would pass the budget. Of half the size, both fit, again and again.
+    Client client;
+    EXPECT_EQ(client.Feed(echo(200 * 1024)), Fault(1723));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Slice(client.Feed(echo(100 * 1024)), 0, 4), responseStart);
+    EXPECT_EQ(client.Feed(echo(200 * 1024)), Fault(1723));
+}
+
 TEST_F(RpcProtocol, CancelledCallIsFinishedAndOrphanedCallIsDropped)
 {
     Client client;

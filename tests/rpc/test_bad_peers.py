@@ -3,6 +3,7 @@
 import contextlib
 import os
 import resource
+import select
 import socket
 import struct
 import threading
@@ -195,8 +196,9 @@ class BadPeers(ServedTest):
                 self.assertIsNotNone(cut)
                 self.assertGreater(cut, earned - 0.01)
 
-        # The whole budget, which it would not have if a share of theirs had stayed behind.
-        data = os.urandom((1 << 20) - 4)
+        # Half the budget for the request and nearly as much for its reply, which would not fit if a share of theirs
+        # had stayed behind.
+        data = os.urandom((1 << 19) - 4)
         fragments, last = in_fragments(ECHO, data)
         peer = self.bind()
         peer.sendall(b"".join(fragments) + last)
@@ -245,6 +247,47 @@ class BadPeers(ServedTest):
             time.sleep(0.05)
         refused = peers[answers.index(max(answers))]
         self.assertEqual(exchange(refused, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
+
+    def test_unread_reply_holds_its_share_until_sent_or_closed_and_small_fragments_do_not_multiply_it(self):
+        self.serve(budget_mib=16)
+        small = self.bind()
+        data = os.urandom(6 << 20)
+        fragments, last = in_fragments(ECHO, data)
+
+        def ask(peer):
+            peer.sendall(b"".join(fragments) + last)
+
+        def unread_reply():
+            """A peer that asks for fragments of 32 bytes, and does not read the reply of 6 MiB that it gets, more than
+            the system's buffers take. Were they that small, the reply would hold four times its size and pass the
+            budget. The reply is built whole before its first byte is sent."""
+            peer = self.connect()
+            self.assertTrue(exchange(peer, BIND[:18] + struct.pack("<H", 32) + BIND[20:]))
+            ask(peer)
+            self.assertEqual(select.select([peer], [], [], PATIENCE)[0], [peer])
+            return peer
+
+        # While one reply waits, a second of its size would pass the budget, and is refused at once; small calls go on.
+        refused = self.bind()
+        for leave in ("by reading", "by closing"):
+            with self.subTest(leave):
+                reader = unread_reply()
+                ask(refused)
+                self.assertEqual(receive_call(refused), (3, words(SERVER_TOO_BUSY, 0)))
+                self.assertEqual(exchange(small, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
+
+                if leave == "by reading":
+                    lengths, parameters = [], bytearray()
+                    while not lengths or not header[3] & LAST:
+                        header = receive_exactly(reader, 16)
+                        lengths.append(struct.unpack_from("<H", header, 8)[0])
+                        parameters += receive_exactly(reader, lengths[-1] - 16)[8:]
+                    self.assertEqual(bytes(parameters), echo_reply(data))
+                    self.assertEqual(set(lengths[:-1]), {1432})
+                else:
+                    reader.close()
+                ask(refused)
+                self.assertEqual(receive_call(refused), (2, echo_reply(data)))
 
     def test_peer_that_goes_during_its_reply_raises_no_signal(self):
         self.serve()
