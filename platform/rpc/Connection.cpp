@@ -25,8 +25,11 @@ std::size_t BeyondKeptBlock(std::size_t capacity)
 
 } // namespace
 
+// A reply that grows large leaves much free memory behind, also when it is refused.
 bool Connection::AnswerMeter::Grow(std::size_t capacity, std::size_t newCapacity)
 {
+    if (newCapacity >= kLargeCall)
+        NoteLargeCallEnded();
     const std::size_t more = BeyondKeptBlock(newCapacity) - BeyondKeptBlock(capacity);
     return more == 0 || m_Share.Take(more);
 }
@@ -191,7 +194,7 @@ void Connection::ForgetRequest()
 
 void Connection::Finish(bool largeRequest)
 {
-    if (largeRequest || m_Output.Size() >= kLargeCall)
+    if (largeRequest)
         NoteLargeCallEnded();
     SendOutput();
 }

@@ -99,8 +99,11 @@ public:
             }
             if (errno != EAGAIN)
                 RpcRaiseException(RPC_S_CALL_FAILED);
-            if (!deadline)
+            if (!deadline) {
                 deadline = Clock::now() + m_Deadlines.For(total);
+                // A peer that is slow to take a large reply would otherwise leave what built it in the heap meanwhile.
+                TidyHeap();
+            }
             if (!Await(POLLOUT, *deadline))
                 RpcRaiseException(RPC_S_CALL_FAILED);
         }
