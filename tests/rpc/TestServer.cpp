@@ -1,5 +1,5 @@
-// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB BUDGET_MIB CONNECTIONS. Prints its two ports, and serves until its
-// input ends.
+// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB BUDGET_MIB CONNECTIONS. Prints its two ports, and
+// serves until its input ends.
 #include "tests/rpc/TestInterface.h"
 
 #include <rpcHost.h>
