@@ -58,9 +58,9 @@ private:
     decltype(zcssvr_StartupLibraryCleanup)& m_Cleanup;
 };
 
-/// Blocks the signals that stop the server, in every thread to come, so that only sigwait sees them.
 constexpr int kLargeBlock = 1024 * 1024;
 
+/// Blocks the signals that stop the server, in every thread to come, so that only sigwait sees them.
 sigset_t PrepareProcess()
 {
     // A reader of the trace that has gone, or a file that may not grow, must fail the write and nothing more.
