@@ -16,8 +16,18 @@ constexpr AllocationSite kObjectCloneSite{kFile, 186};
 /// The most objects asked of the store at once, so that the client's count sizes nothing.
 constexpr u32 kBatchSize = 256;
 
-void AppendRecord(const CzcsOutputStream& object, ku::qlb::Vector<u8>& page)
+/// The page grows as a vector would by itself, once the meter has agreed; throws ReplyRefused if it does not.
+void AppendRecord(const CzcsOutputStream& object, ku::qlb::Vector<u8>& page, CzcsReplyMeter& meter)
 {
+    const u32 needed = (ku::qlb::SafeInteger(page.size()) + sizeof(u32) + object.Size()).get();
+    if (needed > page.capacity()) {
+        const u32 doubled = page.capacity() < 0x80000000 ? 2 * page.capacity() + 1 : page.capacity();
+        const u32 capacity = std::max(needed, doubled);
+        if (!meter.Grow(page.capacity(), capacity))
+            throw ReplyRefused();
+        page.reserve(capacity);
+    }
+
     u8 length[sizeof(u32)];
     ku::qlb::StoreBigEndian(object.Size(), length);
     page.append(length, sizeof length);
@@ -74,7 +84,9 @@ HRESULT CzcsRpcEnum::Next(u32 count, u32* fetched, u8** records, u32* size)
 HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetched, u8** records, u32* size)
 {
     CzcsRpcContext::XFirstSends firstSends(context);
-    CzcsOutputStream object;
+    CzcsReplyMeter objectMeter;
+    CzcsOutputStream object(objectMeter);
+    CzcsReplyMeter pageMeter;
     ku::qlb::Vector<u8> page;
     u32 total = 0;
     HRESULT result = S_OK;
@@ -90,7 +102,7 @@ HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetch
             kRecordSite.Check();
             object.Clear();
             ZCS_RETURN_IF_FAILED(context.SerializeObjectToStream(item, object, /*consultSent=*/FALSE, firstSends));
-            AppendRecord(object, page);
+            AppendRecord(object, page, pageMeter);
             ++total;
         }
         more = delivered == wanted && total < count;
