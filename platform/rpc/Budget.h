@@ -17,6 +17,9 @@ public:
     bool Take(std::size_t count);
     void GiveBack();
 
+    /// As Take, but keeps what the share holds when it is refused, for bytes that are still held.
+    bool TakeMore(std::size_t count);
+
     /// Gives back all but `count` of what the share holds.
     void Keep(std::size_t count);
 

@@ -25,13 +25,15 @@ std::size_t BeyondKeptBlock(std::size_t capacity)
 
 } // namespace
 
-// A reply that grows large leaves much free memory behind, also when it is refused.
+// A reply that grows large leaves much free memory behind, also when it is refused. Its operation has run by now, and
+// what it did stays done, so the reply waits for room rather than tell the client that nothing was done.
 bool Connection::AnswerMeter::Grow(std::size_t capacity, std::size_t newCapacity)
 {
     if (newCapacity >= kLargeCall)
         NoteLargeCallEnded();
     const std::size_t more = BeyondKeptBlock(newCapacity) - BeyondKeptBlock(capacity);
-    return more == 0 || m_Share.Take(more);
+    const auto fits = [&] { return m_Share.TakeMore(more); };
+    return more == 0 || fits() || m_Peer.AwaitRoom(newCapacity, fits);
 }
 
 void Connection::AnswerMeter::Holds(std::size_t capacity)

@@ -248,7 +248,7 @@ class BadPeers(ServedTest):
         refused = peers[answers.index(max(answers))]
         self.assertEqual(exchange(refused, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
 
-    def test_unread_reply_holds_its_share_until_sent_or_closed_and_small_fragments_do_not_multiply_it(self):
+    def test_unread_reply_holds_its_share_until_sent_or_closed_and_small_fragments_do_not_multiply_it_and_the_next_waits(self):
         self.serve(budget_mib=16)
         small = self.bind()
         data = os.urandom(6 << 20)
@@ -267,14 +267,15 @@ class BadPeers(ServedTest):
             self.assertEqual(select.select([peer], [], [], PATIENCE)[0], [peer])
             return peer
 
-        # While one reply waits, a second of its size would pass the budget, and is refused at once; small calls go on.
-        refused = self.bind()
+        # While one reply waits, a second of its size would pass the budget. Its operation has run, so it waits for room
+        # rather than be refused, and small calls go on meanwhile.
+        waiting = self.bind()
         for leave in ("by reading", "by closing"):
             with self.subTest(leave):
                 reader = unread_reply()
-                ask(refused)
-                self.assertEqual(receive_call(refused), (3, words(SERVER_TOO_BUSY, 0)))
+                ask(waiting)
                 self.assertEqual(exchange(small, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
+                self.assertEqual(select.select([waiting], [], [], 1)[0], [])
 
                 if leave == "by reading":
                     lengths, parameters = [], bytearray()
@@ -286,8 +287,7 @@ class BadPeers(ServedTest):
                     self.assertEqual(set(lengths[:-1]), {1432})
                 else:
                     reader.close()
-                ask(refused)
-                self.assertEqual(receive_call(refused), (2, echo_reply(data)))
+                self.assertEqual(receive_call(waiting), (2, echo_reply(data)))
 
     def test_peer_that_goes_during_its_reply_raises_no_signal(self):
         self.serve()

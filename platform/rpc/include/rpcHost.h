@@ -1,4 +1,5 @@
-// What the RPC runtime offers beyond the target's own calls. Only platform/ and the tests include this.
+// What the RPC runtime offers beyond the target's own calls. Only platform/, the client contexts' reply buffers and the
+// tests include this.
 #pragma once
 
 #include <chrono>
@@ -15,8 +16,8 @@
 extern "C" bool RpcHostSetListenAddress(const char* address);
 
 /// How many bytes the requests of all connections together may hold while they come in and run, and their replies
-/// until they are sent; 256 MiB at first. A request or a reply that would pass it is answered RPC_S_SERVER_TOO_BUSY,
-/// and its connection goes on. A request of one fragment lies in its connection's own buffer and takes nothing of it,
+/// until they are sent; 256 MiB at first. A request that would pass it is answered RPC_S_SERVER_TOO_BUSY, and so is a
+/// reply that finds no room in it within its send deadline; the connection goes on. A request of one fragment lies in its connection's own buffer and takes nothing of it,
 /// and so do the first 64 KiB of a reply. The host finds it by name.
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
