@@ -76,12 +76,34 @@ HRESULT CzcsRpcEnum::Next(u32 count, u32* fetched, u8** records, u32* size)
     return InTurn([&](CzcsRpcContext* context) {
         if (!m_Objects)
             return E_UNEXPECTED;
-        return CatchOutOfMemory("HRESULT CzcsRpcEnum::Next(u32, u32*, unsigned char**, u32*)",
-                                [&] { return FetchRecords(*context, count, fetched, records, size); });
+        u32 taken = 0;
+        HRESULT result;
+        try {
+            result = CatchOutOfMemory("HRESULT CzcsRpcEnum::Next(u32, u32*, unsigned char**, u32*)",
+                                      [&] { return FetchRecords(*context, count, taken, fetched, records, size); });
+        } catch (const ReplyRefused&) {
+            result = ZCS_E_BUSY;
+        }
+        if (result == ZCS_E_BUSY)
+            StepBack(taken);
+        return result;
     });
 }
 
-HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetched, u8** records, u32* size)
+// The client is told to try again, so its next try must get the same records. Enumerators are snapshots, so the
+// cursor can go back by counting from the start.
+void CzcsRpcEnum::StepBack(u32 taken)
+{
+    u32 left = 0;
+    u32 all = 0;
+    if (taken == 0 || FAILED(m_Objects->Next(0, nullptr, &left)) || FAILED(m_Objects->Reset()) ||
+        FAILED(m_Objects->Next(0, nullptr, &all)))
+        return;
+    m_Objects->Skip(all - left - taken);
+}
+
+HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32& taken, u32* fetched, u8** records,
+                                  u32* size)
 {
     CzcsRpcContext::XFirstSends firstSends(context);
     CzcsReplyMeter objectMeter;
@@ -97,6 +119,7 @@ HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetch
         u32 delivered = 0;
         result = m_Objects->Next(wanted, batch.get(), &delivered);
         ZCS_RETURN_IF_FAILED(result);
+        taken += std::min(delivered, wanted);
 
         for (IzcsObject* item : std::span(batch.get(), std::min(delivered, wanted))) {
             kRecordSite.Check();
