@@ -17,8 +17,9 @@ extern "C" bool RpcHostSetListenAddress(const char* address);
 
 /// How many bytes the requests of all connections together may hold while they come in and run, and their replies
 /// until they are sent; 256 MiB at first. A request that would pass it is answered RPC_S_SERVER_TOO_BUSY, and so is a
-/// reply that finds no room in it within its send deadline; the connection goes on. A request of one fragment lies in its connection's own buffer and takes nothing of it,
-/// and so do the first 64 KiB of a reply. The host finds it by name.
+/// reply that finds no room in it within its send deadline; the connection goes on. A request of one fragment lies in
+/// its connection's own buffer and takes nothing of it, and so do the first 64 KiB of a reply. The host finds it by
+/// name.
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
 /// How many connections all endpoints together may have; 1024 at first. A connection beyond them is closed as soon as

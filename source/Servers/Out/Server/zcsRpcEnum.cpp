@@ -102,8 +102,7 @@ void CzcsRpcEnum::StepBack(u32 taken)
     m_Objects->Skip(all - left - taken);
 }
 
-HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32& taken, u32* fetched, u8** records,
-                                  u32* size)
+HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32& taken, u32* fetched, u8** records, u32* size)
 {
     CzcsRpcContext::XFirstSends firstSends(context);
     CzcsReplyMeter objectMeter;
