@@ -16,7 +16,7 @@ from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_repl
 
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
                      "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
-FIRST, LAST, HAS_OBJECT = 1, 2, 0x80
+FIRST, LAST, DID_NOT_EXECUTE, HAS_OBJECT = 1, 2, 0x20, 0x80
 CANCEL = struct.pack("<4BIII", 5, 0, 18, FIRST | LAST, 0x10, 16, 2)
 SERVER_TOO_BUSY = 1723
 FRAGMENT = 65_000
@@ -288,6 +288,26 @@ class BadPeers(ServedTest):
                 else:
                     reader.close()
                 self.assertEqual(receive_call(waiting), (2, echo_reply(data)))
+
+    def test_reply_that_finds_no_room_within_its_deadline_is_refused_as_executed_and_its_connection_goes_on(self):
+        # A request that stalls before its last fragment holds 9 MiB of the 16 until its own deadline, 3 s and 9 s for
+        # its 9 MiB, long after the reply of 6 MiB that waits behind it has passed its deadline of 3 s and a few.
+        self.serve(deadline_milliseconds=3000, budget_mib=16)
+        stalled = self.bind()
+        fragments, _ = in_fragments(ECHO, bytes(10 << 20))
+        stalled.sendall(b"".join(fragments[:1 + (9 << 20) // FRAGMENT]))
+
+        waiting = self.bind()
+        data = os.urandom(6 << 20)
+        fragments, last = in_fragments(ECHO, data)
+        asked = time.monotonic()
+        waiting.sendall(b"".join(fragments) + last)
+        header = receive_exactly(waiting, 16)
+        body = receive_exactly(waiting, struct.unpack_from("<H", header, 8)[0] - 16)
+        waited = time.monotonic() - asked
+        self.assertEqual((header[2], header[3] & DID_NOT_EXECUTE, body[8:]), (3, 0, words(SERVER_TOO_BUSY, 0)))
+        self.assertGreater(waited, 3)
+        self.assertEqual(exchange(waiting, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
 
     def test_peer_that_goes_during_its_reply_raises_no_signal(self):
         self.serve()
