@@ -14,6 +14,7 @@
 #include <rpcHost.h>
 #include <zcsCompanionHost.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -57,12 +58,19 @@ private:
     decltype(zcssvr_StartupLibraryCleanup)& m_Cleanup;
 };
 
+constexpr int kLargeBlock = 1024 * 1024;
+
 /// Blocks the signals that stop the server, in every thread to come, so that only sigwait sees them.
 sigset_t PrepareProcess()
 {
     // A reader of the trace that has gone, or a file that may not grow, must fail the write and nothing more.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // Blocks of a large reply or request go straight back to the system when they are freed. Left to itself, the C
+    // library raises this threshold to the size of the largest block freed, after which such blocks stay in the heap
+    // of the thread that freed them, where tidying cannot reach the top of it.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 
     // Each client takes at least two descriptors.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -123,6 +131,7 @@ int Serve(const Options& options)
     rpcModule.Find<decltype(RpcHostSetListenAddress)>("RpcHostSetListenAddress")(options.listenAddress.c_str());
     rpcModule.Find<decltype(RpcHostSetRequestBudget)>("RpcHostSetRequestBudget")(std::size_t{options.requestBudgetMiB}
                                                                                  << 20);
+    rpcModule.Find<decltype(RpcHostSetConnectionLimit)>("RpcHostSetConnectionLimit")(options.maxConnections);
     serverModule.Find<decltype(zcssvr_HostSetHeldBudget)>("zcssvr_HostSetHeldBudget")(std::size_t{options.heldBudgetMiB}
                                                                                       << 20);
 

@@ -64,6 +64,14 @@ public:
         return count;
     }
 
+    u32 Count()
+    {
+        const u32 count = Number();
+        if (count == 0)
+            Refuse("a number from 1");
+        return count;
+    }
+
     const std::string& Address()
     {
         if (in_addr address; inet_pton(AF_INET, Text().c_str(), &address) != 1)
@@ -112,6 +120,8 @@ Options ParseOptions(int argc, char** argv)
             options.requestBudgetMiB = option.MiB();
         else if (option.Name() == "--held-budget")
             options.heldBudgetMiB = option.MiB();
+        else if (option.Name() == "--max-connections")
+            options.maxConnections = option.Count();
         else
             throw BadOption("unknown option '" + std::string(*word) + "'");
     }

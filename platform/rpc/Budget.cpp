@@ -27,9 +27,29 @@ bool BudgetShare::Take(std::size_t count)
     }
 }
 
+bool BudgetShare::TakeMore(std::size_t count)
+{
+    std::size_t taken = s_Taken.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::size_t budget = s_Budget.load(std::memory_order_relaxed);
+        if (taken > budget || count > budget - taken)
+            return false;
+        if (s_Taken.compare_exchange_weak(taken, taken + count, std::memory_order_relaxed)) {
+            m_Taken += count;
+            return true;
+        }
+    }
+}
+
 void BudgetShare::GiveBack()
 {
     GiveBack(Release());
+}
+
+void BudgetShare::Keep(std::size_t count)
+{
+    if (count < m_Taken)
+        GiveBack(std::exchange(m_Taken, count) - count);
 }
 
 std::size_t BudgetShare::Release()

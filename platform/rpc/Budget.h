@@ -17,6 +17,12 @@ public:
     bool Take(std::size_t count);
     void GiveBack();
 
+    /// As Take, but keeps what the share holds when it is refused, for bytes that are still held.
+    bool TakeMore(std::size_t count);
+
+    /// Gives back all but `count` of what the share holds.
+    void Keep(std::size_t count);
+
     /// Stops holding what was taken, which is then the caller's to give back with GiveBack(std::size_t).
     std::size_t Release();
     static void GiveBack(std::size_t count);

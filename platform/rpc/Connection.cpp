@@ -18,7 +18,28 @@ constexpr std::size_t kLargestRequestOnWire = 6 * kLargestRequest;
 /// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;
 
+std::size_t BeyondKeptBlock(std::size_t capacity)
+{
+    return capacity > NdrBuffer::kKeptBlock ? capacity - NdrBuffer::kKeptBlock : 0;
+}
+
 } // namespace
+
+// A reply that grows large leaves much free memory behind, also when it is refused. Its operation has run by now, and
+// what it did stays done, so the reply waits for room rather than tell the client that nothing was done.
+bool Connection::AnswerMeter::Grow(std::size_t capacity, std::size_t newCapacity)
+{
+    if (newCapacity >= kLargeCall)
+        NoteLargeCallEnded();
+    const std::size_t more = BeyondKeptBlock(newCapacity) - BeyondKeptBlock(capacity);
+    const auto fits = [&] { return m_Share.TakeMore(more); };
+    return more == 0 || fits() || m_Peer.AwaitRoom(newCapacity, fits);
+}
+
+void Connection::AnswerMeter::Holds(std::size_t capacity)
+{
+    m_Share.Keep(BeyondKeptBlock(capacity));
+}
 
 Connection::Connection(Peer& peer, std::uint16_t port)
     : m_Peer(peer), m_Port(port), m_FavouriteSlot(CallSlot::NextFavourite()), m_Input(kFirstInputSize)
@@ -175,7 +196,7 @@ void Connection::ForgetRequest()
 
 void Connection::Finish(bool largeRequest)
 {
-    if (largeRequest || m_Output.Size() >= kLargeCall)
+    if (largeRequest)
         NoteLargeCallEnded();
     SendOutput();
 }

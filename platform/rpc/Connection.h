@@ -5,6 +5,7 @@
 #include "platform/rpc/Interfaces.h"
 #include "platform/rpc/Pdu.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -14,8 +15,13 @@ namespace kurpcs {
 /// Where a connection's answers go.
 class Peer {
 public:
-    /// Sends all of the bytes, or raises a status.
+    /// Sends all of the bytes, or raises a status. An answer that waited for room has what is left of the deadline
+    /// that its first wait began.
     virtual void Send(std::span<const std::uint8_t> bytes) = 0;
+
+    /// Asks `fits` until it is true, within the deadline of an answer of `bytes` that the first wait of this answer
+    /// began. False once that has passed, or the peer has gone.
+    virtual bool AwaitRoom(std::size_t bytes, const std::function<bool()>& fits) = 0;
 
 protected:
     ~Peer() = default;
@@ -46,6 +52,21 @@ public:
     std::size_t Carried() const { return m_Arrived; }
 
 private:
+    /// Counts what the connection holds for its answers against the request budget, beyond the block that it keeps
+    /// between calls, from when the block grows until it is given back: once the answer has been sent, or with the
+    /// connection. An answer that the budget cannot hold waits for room within its deadline, and is refused after it.
+    class AnswerMeter final : public NdrBuffer::Meter {
+    public:
+        explicit AnswerMeter(Peer& peer) : m_Peer(peer) {}
+
+        bool Grow(std::size_t capacity, std::size_t newCapacity) override;
+        void Holds(std::size_t capacity) override;
+
+    private:
+        Peer& m_Peer;
+        BudgetShare m_Share;
+    };
+
     struct Request {
         CallAddress address;
         std::uint16_t operation;
@@ -80,7 +101,8 @@ private:
 
     std::vector<std::uint8_t> m_Input;
     std::size_t m_InputSize = 0;
-    NdrBuffer m_Output;
+    AnswerMeter m_OutputMeter{m_Peer};
+    NdrBuffer m_Output{m_OutputMeter};
 
     std::shared_ptr<AssociationGroup> m_Group; // null until the bind
     std::uint16_t m_SentFragmentSize = 0;

@@ -14,6 +14,10 @@ namespace kurpcs {
 namespace {
 
 constexpr std::uint16_t kSmallestFragment = kResponseHeaderSize + kFragmentAlignment;
+
+/// Every connection-oriented peer must take fragments of this size. Giving a peer that asks for less this much keeps
+/// the headers of a reply a small part of it, whatever it asks for.
+constexpr std::uint16_t kFragmentEveryPeerTakes = 1432;
 constexpr std::size_t kMostContexts = 256;
 
 struct Verdict {
@@ -65,10 +69,10 @@ void Connection::ServeBind(const PduHeader& header, NdrReader& body)
     if (m_Group || !IsWhole(header))
         RefuseBind(header, NakReason::NotSpecified);
 
-    // Any size that the header can express suits this side, so the peer's choice holds.
+    // Any size that the header can express suits this side, so the peer's choice holds for what it sends.
     m_ReceivedFragmentSize = body.ReadU16();
-    m_SentFragmentSize = body.ReadU16();
-    if (std::min(m_ReceivedFragmentSize, m_SentFragmentSize) < kSmallestFragment)
+    m_SentFragmentSize = std::max(body.ReadU16(), kFragmentEveryPeerTakes);
+    if (m_ReceivedFragmentSize < kSmallestFragment)
         RefuseBind(header, NakReason::NotSpecified);
 
     m_Group = AssociationGroup::Join(body.ReadU32());

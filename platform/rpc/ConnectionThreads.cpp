@@ -3,11 +3,17 @@
 #include "platform/rpc/Status.h"
 #include "platform/rpc/TcpPeer.h"
 
+#include <rpcHost.h>
+
+#include <atomic>
+
 namespace kurpcs {
 namespace {
 
 // A thousand of these must fit in a 32-bit address space. Only the pages that are used take memory.
 constexpr std::size_t kStackSize = (sizeof(void*) > 4 ? 4 : 1) * 1024 * 1024;
+
+std::atomic<std::size_t> s_Limit = 1024;
 
 bool StartThread(void* (*routine)(void*), void* argument)
 {
@@ -26,11 +32,18 @@ void ConnectionThreads::Add(Socket socket, std::uint16_t port)
 {
     StatusOf([&] {
         const std::scoped_lock guard(m_Lock);
+        if (m_Entries.size() >= s_Limit)
+            return;
         const auto entry = m_Entries.insert(m_Entries.end(), {this, std::move(socket), port, {}});
         entry->position = entry;
         if (!StartThread(Run, &*entry))
             m_Entries.erase(entry);
     });
+}
+
+void ConnectionThreads::SetLimit(std::size_t connections)
+{
+    s_Limit = connections;
 }
 
 void ConnectionThreads::Stop()
@@ -73,3 +86,8 @@ std::optional<pthread_t> ConnectionThreads::Retire(const Entry& entry)
 }
 
 } // namespace kurpcs
+
+void RpcHostSetConnectionLimit(std::size_t connections)
+{
+    kurpcs::ConnectionThreads::SetLimit(connections);
+}

@@ -15,8 +15,11 @@ namespace kurpcs {
 /// The connections of one spell of listening, each on a thread of its own. It must live until AwaitEnd has returned.
 class ConnectionThreads {
 public:
-    /// Serves the socket, or closes it if memory or threads have run out. Not to be called after Stop.
+    /// Serves the socket, or closes it at once if the connections of all endpoints are as many as they may be, or if
+    /// memory or threads have run out. Not to be called after Stop.
     void Add(Socket socket, std::uint16_t port);
+
+    static void SetLimit(std::size_t connections);
 
     /// Breaks every connection.
     void Stop();

@@ -10,6 +10,8 @@ namespace {
 
 struct RecordingPeer final : kurpcs::Peer {
     void Send(std::span<const std::uint8_t> bytes) override { sent.insert(sent.end(), bytes.begin(), bytes.end()); }
+    // Served on the caller's thread, which nothing else can give room meanwhile.
+    bool AwaitRoom(std::size_t, const std::function<bool()>&) override { return false; }
 
     std::vector<std::uint8_t> sent;
 };

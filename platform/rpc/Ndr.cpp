@@ -6,7 +6,6 @@
 namespace {
 
 constexpr std::size_t kFirstBlock = 512;
-constexpr std::size_t kLargestKeptBlock = 64 * 1024;
 
 // Sizes stay valid as 32-bit numbers, signed or not.
 constexpr std::size_t kLargestBlock = INT32_MAX;
@@ -21,10 +20,21 @@ void RpcRaiseException(RPC_STATUS status)
 void NdrBuffer::Clear()
 {
     m_Size = 0;
-    if (m_Capacity <= kLargestKeptBlock)
+    if (m_Capacity <= kKeptBlock)
         return;
     std::free(std::exchange(m_Data, nullptr));
     m_Capacity = 0;
+    if (m_Meter)
+        m_Meter->Holds(0);
+}
+
+void NdrBuffer::Reserve(std::size_t count)
+{
+    if (count > m_Capacity - m_Size) {
+        if (count > kLargestBlock - m_Size)
+            RpcRaiseException(RPC_S_OUT_OF_MEMORY);
+        Resize(m_Size + count);
+    }
 }
 
 void NdrBuffer::Grow(std::size_t count)
@@ -33,10 +43,19 @@ void NdrBuffer::Grow(std::size_t count)
         RpcRaiseException(RPC_S_OUT_OF_MEMORY);
 
     // The extra block holds the few words that follow a large array.
-    const std::size_t capacity = std::min(std::max(m_Size + count + kFirstBlock, 2 * m_Capacity), kLargestBlock);
+    Resize(std::min(std::max(m_Size + count + kFirstBlock, 2 * m_Capacity), kLargestBlock));
+}
+
+void NdrBuffer::Resize(std::size_t capacity)
+{
+    if (m_Meter && !m_Meter->Grow(m_Capacity, capacity))
+        RpcRaiseException(RPC_S_SERVER_TOO_BUSY);
     void* const data = std::realloc(m_Data, capacity);
-    if (!data)
+    if (!data) {
+        if (m_Meter)
+            m_Meter->Holds(m_Capacity);
         RpcRaiseException(RPC_S_OUT_OF_MEMORY);
+    }
     m_Data = static_cast<std::uint8_t*>(data);
     m_Capacity = capacity;
 }

@@ -87,6 +87,7 @@ void EndResponse(NdrBuffer& pdus, CallAddress call, std::size_t fragmentSize)
     const std::size_t total = pdus.Size() - kResponseHeaderSize;
     const std::size_t share = (fragmentSize - kResponseHeaderSize) / kFragmentAlignment * kFragmentAlignment;
     const std::size_t count = total <= share ? 1 : (total + share - 1) / share;
+    pdus.Reserve((count - 1) * kResponseHeaderSize);
     pdus.Extend((count - 1) * kResponseHeaderSize);
 
     // Last fragment first, so that each moves up into room that is already free.

@@ -39,6 +39,9 @@ constexpr struct {
 
 constexpr std::int64_t kMiB = 1024 * 1024;
 
+/// How often an answer that waits for room looks whether there is some.
+constexpr int kRoomLookMilliseconds = 5;
+
 std::atomic<int> s_BaseMilliseconds = 30'000;
 std::atomic<int> s_MillisecondsPerMiB = 1'000;
 
@@ -90,7 +93,11 @@ public:
     void Send(std::span<const std::uint8_t> bytes) override
     {
         const std::size_t total = bytes.size();
+        const std::optional<Clock::time_point> began = std::exchange(m_AnswerBegan, std::nullopt);
         std::optional<Clock::time_point> deadline;
+        if (began)
+            deadline = *began + m_Deadlines.For(total);
+        bool tidied = false;
         while (!bytes.empty()) {
             const ssize_t count = send(m_Socket.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (count >= 0) {
@@ -101,8 +108,31 @@ public:
                 RpcRaiseException(RPC_S_CALL_FAILED);
             if (!deadline)
                 deadline = Clock::now() + m_Deadlines.For(total);
+            // A peer that is slow to take a large reply would otherwise leave what built it in the heap meanwhile.
+            if (!std::exchange(tidied, true))
+                TidyHeap();
             if (!Await(POLLOUT, *deadline))
                 RpcRaiseException(RPC_S_CALL_FAILED);
+        }
+    }
+
+    // Room comes back when another connection sends or drops its answer, which tells nobody, so this looks again now
+    // and then. A peer that hangs up or breaks meanwhile ends the wait.
+    bool AwaitRoom(std::size_t bytes, const std::function<bool()>& fits) override
+    {
+        if (!m_AnswerBegan)
+            m_AnswerBegan = Clock::now();
+        const Clock::time_point deadline = *m_AnswerBegan + m_Deadlines.For(bytes);
+        for (;;) {
+            const int left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd watch{m_Socket.Get(), POLLRDHUP, 0};
+            const int ready = poll(&watch, 1, std::min<int>(left, kRoomLookMilliseconds));
+            if (ready > 0 || (ready < 0 && errno != EINTR))
+                return false;
+            if (fits())
+                return true;
         }
     }
 
@@ -135,6 +165,7 @@ private:
 
     const Socket& m_Socket;
     const Deadlines m_Deadlines;
+    std::optional<Clock::time_point> m_AnswerBegan; // by its first wait for room
 };
 
 } // namespace

@@ -19,11 +19,29 @@ HRESULT CzcsOutputStream::QueryInterface(const GUID& iid, void** out)
     return S_OK;
 }
 
+// The buffer grows as it would by itself, once the meter has agreed.
+bool CzcsOutputStream::MakeRoom(u32 count)
+{
+    if (!m_Meter || (!m_Refused && count <= m_Bytes.capacity() - m_Bytes.size()))
+        return !m_Refused;
+    const u32 doubled = m_Bytes.capacity() < 0x80000000 ? 2 * m_Bytes.capacity() + 1 : m_Bytes.capacity();
+    const u32 capacity = std::max(doubled, (ku::qlb::SafeInteger(m_Bytes.size()) + count).get());
+    if (!m_Meter->Grow(m_Bytes.capacity(), capacity)) {
+        m_Refused = true;
+        return false;
+    }
+    m_Bytes.reserve(capacity);
+    return true;
+}
+
 template <typename Number>
 HRESULT CzcsOutputStream::AppendNumbers(u32 count, const Number* numbers)
 {
     const u32 start = Size();
-    m_Bytes.append(reinterpret_cast<const u8*>(numbers), (ku::qlb::SafeInteger(count) * sizeof(Number)).get());
+    const u32 bytes = (ku::qlb::SafeInteger(count) * sizeof(Number)).get();
+    if (!MakeRoom(bytes))
+        return ZCS_E_BUSY;
+    m_Bytes.append(reinterpret_cast<const u8*>(numbers), bytes);
     if constexpr (std::endian::native != std::endian::little) {
         for (u32 i = 0; i < count; ++i)
             ku::qlb::StoreLittleEndian(numbers[i], &m_Bytes[start + i * sizeof(Number)]);
@@ -49,6 +67,8 @@ HRESULT CzcsOutputStream::AppendOrEmpty(const char* signature, Append append)
 
 HRESULT CzcsOutputStream::WriteAttributeType(_zcsAttributeType type)
 {
+    if (!MakeRoom(1))
+        return ZCS_E_BUSY;
     m_Bytes.push_back(static_cast<u8>(type));
     return S_OK;
 }
@@ -76,6 +96,8 @@ HRESULT CzcsOutputStream::WriteF64(double value)
 HRESULT CzcsOutputStream::WriteGuid(GUID value)
 {
     return AppendOrEmpty("virtual HRESULT CzcsOutputStream::WriteGuid(GUID)", [&] {
+        if (!MakeRoom(sizeof value))
+            return ZCS_E_BUSY;
         AppendNumbers(1, &value.Data1);
         AppendNumbers(1, &value.Data2);
         AppendNumbers(1, &value.Data3);

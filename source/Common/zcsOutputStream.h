@@ -6,10 +6,27 @@
 /// Writes the binary stream format into a growing buffer. For one thread at a time.
 ///
 /// When WriteString or WriteGuid runs out of memory it empties the buffer and answers E_OUTOFMEMORY. Every other write
-/// throws.
+/// throws. A write that the stream's meter does not let the buffer grow for answers ZCS_E_BUSY, and so does every write
+/// after it.
 class CzcsOutputStream final : public RefCounted<IzcsOutputStream> {
 public:
+    /// Asked before the buffer grows. It must outlive the stream, and its owner settles with it.
+    class Meter {
+    public:
+        /// False refuses to let the buffer grow from `capacity` to `newCapacity` bytes.
+        virtual bool Grow(u32 capacity, u32 newCapacity) = 0;
+
+    protected:
+        ~Meter() = default;
+    };
+
+    CzcsOutputStream() = default;
+    explicit CzcsOutputStream(Meter& meter) : m_Meter(&meter) {}
+
     void Reserve(u32 size) { m_Bytes.reserve(size); }
+
+    /// True once the meter has refused a growth: the bytes are then not the whole of what was written.
+    bool Refused() const { return m_Refused; }
 
     /// Forgets the bytes and keeps their room.
     void Clear() { m_Bytes.clear(); }
@@ -47,5 +64,10 @@ private:
     template <typename Append>
     HRESULT AppendOrEmpty(const char* signature, Append append);
 
+    /// False if the meter refuses the room for `count` more bytes.
+    bool MakeRoom(u32 count);
+
     ku::qlb::Vector<u8> m_Bytes;
+    Meter* m_Meter = nullptr;
+    bool m_Refused = false;
 };

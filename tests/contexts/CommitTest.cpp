@@ -1,5 +1,7 @@
 #include "tests/contexts/ContextTest.h"
 
+#include <rpcHost.h>
+
 namespace {
 
 /// All that a commit answers with.
@@ -167,6 +169,29 @@ TEST_F(ContextCommit, AtMostTenThousandAdditionsComeBack)
     EXPECT_EQ(committed.added.size(), 10000u * (4 + 40));
     EXPECT_EQ(GetObjects({11000}), (Answer{S_OK, Held(11000)}));
     EXPECT_EQ(GetObjects({11001}).bytes.size(), 4u + 40);
+}
+
+// 2,000 additions come back in 88,000 bytes, more than a reply holds uncharged, while the budget has no room at all.
+TEST_F(ContextCommit, TheReplyOfAKeptCommitIsNotRefusedWhileTheBudgetIsFull)
+{
+    constexpr std::size_t kBudget = 256 * 1024;
+    RpcHostSetRequestBudget(kBudget);
+    ASSERT_TRUE(RpcHostTakeBudget(kBudget));
+
+    ClientList list;
+    for (u32 id = 1001; id <= 3000; ++id)
+        list.Add(id);
+    const Committed committed = Commit(list.Saved(), kPlainUser, TRUE);
+    EXPECT_EQ(committed.changes.result, S_OK);
+    EXPECT_EQ(committed.added.size(), 2000u * (4 + 40));
+    EXPECT_EQ(m_FannedOut.size(), 1u);
+
+    // What found no room was not charged, and so nothing is given back twice.
+    EXPECT_FALSE(RpcHostTakeBudget(1));
+    RpcHostGiveBackBudget(kBudget);
+    EXPECT_TRUE(RpcHostTakeBudget(kBudget));
+    RpcHostGiveBackBudget(kBudget);
+    RpcHostSetRequestBudget(std::size_t{256} * 1024 * 1024);
 }
 
 TEST_F(ContextCommit, AStoreThatHandsBackNoListHasChangedNothing)

@@ -84,6 +84,7 @@ public:
 
     HRESULT saveResult = E_ACCESSDENIED;
     bool persists = true;
+    Bytes padding; ///< written as a blob after those bytes, when there are any
 
     u32 AddRef() override { return BareObject::AddRef(); }
     u32 Release() override { return BareObject::Release(); }
@@ -97,6 +98,8 @@ public:
     HRESULT Save(IzcsOutputStream* stream) override
     {
         stream->WriteU32(0xEEEEEEEE);
+        if (!padding.empty())
+            stream->WriteBlob(padding.size(), padding.data());
         return saveResult;
     }
 };

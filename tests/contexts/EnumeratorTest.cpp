@@ -1,5 +1,7 @@
 #include "tests/contexts/ContextTest.h"
 
+#include <rpcHost.h>
+
 #include <thread>
 
 namespace {
@@ -86,6 +88,31 @@ TEST_F(ContextQueries, EachKindOfConditionSelects)
     };
     for (const auto& [name, query, selected] : cases)
         EXPECT_EQ(NextIDs(*Open(TRUE, query), 9, S_FALSE), selected) << name;
+}
+
+// 2,000 records of 44 bytes are more than a reply holds uncharged, while the budget has no room at all.
+TEST_F(ContextQueries, APageThatWouldPassTheBudgetIsAnsweredBusyAndTheNextTryGetsTheSameRecords)
+{
+    SeedUpTo(2000);
+    const Enumerator refused = Open(FALSE);
+    ASSERT_TRUE(refused->Skip(5) == S_OK);
+    const Enumerator fresh = Open(FALSE);
+    ASSERT_TRUE(fresh->Skip(5) == S_OK);
+
+    constexpr std::size_t kBudget = 256 * 1024;
+    RpcHostSetRequestBudget(kBudget);
+    ASSERT_TRUE(RpcHostTakeBudget(kBudget));
+    EXPECT_EQ(Next(*refused, 1990), Answer{ZCS_E_BUSY});
+    EXPECT_EQ(refused->Left(), 1995u);
+    RpcHostGiveBackBudget(kBudget);
+    EXPECT_TRUE(RpcHostTakeBudget(kBudget));
+    RpcHostGiveBackBudget(kBudget);
+    RpcHostSetRequestBudget(std::size_t{256} * 1024 * 1024);
+
+    const Answer page = Next(*refused, 1990);
+    EXPECT_EQ(page.number, 1990u);
+    EXPECT_EQ(Bytes(page.bytes.begin(), page.bytes.begin() + 44), Record(6));
+    EXPECT_EQ(page, Next(*fresh, 1990));
 }
 
 TEST_F(ContextQueries, AQueryThatIsCutShortOrOfAnUnknownClassIsRefused)

@@ -1,5 +1,7 @@
 #include "tests/contexts/ContextTest.h"
 
+#include <rpcHost.h>
+
 namespace {
 
 class ContextReads : public ContextTest {
@@ -57,6 +59,39 @@ TEST_F(ContextReads, AClassComesAsItSavesItself)
     EXPECT_EQ(GetClass(99), Answer{E_ACCESSDENIED});
     m_Odd.saveResult = S_FALSE;
     EXPECT_EQ(GetClass(99), (Answer{S_FALSE, Hex("EEEEEEEE")}));
+}
+
+// 300 KiB do not fit a budget of 256 KiB, whether in the stream that builds them or in the reply's buffer.
+TEST_F(ContextReads, AReplyThatWouldPassTheRequestBudgetIsAnsweredBusyAndGivesBackAllThatItTook)
+{
+    constexpr std::size_t kBudget = 256 * 1024;
+    RpcHostSetRequestBudget(kBudget);
+    m_Store.standIn = &m_Odd;
+    m_Odd.saveResult = S_OK;
+    m_Odd.padding.assign(300 * 1024, 0xEE);
+
+    const std::vector<std::pair<const char*, std::function<Answer()>>> reads = {
+        {"GetObject", [&] { return GetObject(Id(99)); }},
+        {"GetObjects", [&] { return GetObjects({99}); }},
+        {"GetClass", [&] { return GetClass(99); }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(), Answer{ZCS_E_BUSY});
+        ASSERT_TRUE(RpcHostTakeBudget(kBudget));
+        RpcHostGiveBackBudget(kBudget);
+    }
+
+    // Taken in the stream as it grows, before any reply's buffer.
+    ASSERT_TRUE(RpcHostTakeBudget(kBudget - 100 * 1024));
+    m_Odd.padding.resize(200 * 1024);
+    EXPECT_EQ(GetObject(Id(99)).result, ZCS_E_BUSY);
+    RpcHostGiveBackBudget(kBudget - 100 * 1024);
+
+    RpcHostSetRequestBudget(std::size_t{256} * 1024 * 1024);
+    const Answer served = GetObject(Id(99));
+    EXPECT_EQ(served.result, S_OK);
+    EXPECT_EQ(served.bytes.size(), 4 + 4 + 200 * 1024);
 }
 
 TEST_F(ContextReads, ATableCarriesEachObjectInFullOnceAndAMissingOneAsNoBytes)

@@ -67,23 +67,52 @@ TEST_F(RpcProtocol, BigEndianPeerIsUnderstoodAndAnsweredLittleEndian)
                   "a2a1 0000 b4b3b2b1 c4c3c2c1 d2d1 e2e1 f1f2f3f4f5f6f7f8"));
 }
 
-TEST_F(RpcProtocol, FragmentsAreJoinedAndCutToTheNegotiatedSize)
+TEST_F(RpcProtocol, FragmentsAreJoinedAndRepliesCutToWhatEveryPeerTakesAtLeast)
 {
+    Bytes data(1500);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
     const Bytes object(16, 0xEE);
-    const Bytes stream = Request(kEcho, object + Hex("0900"), kFirst | 0x80) + Request(kEcho, {}, kMiddle) +
-                         Request(kEcho, Hex("0000 010203"), kMiddle) + Request(kEcho, Hex("040506070809"), kLast);
-    const Bytes answer = Pdu(2, kFirst, Hex("18000000 00000000 04000000 09000000")) +
-                         Pdu(2, kMiddle, Hex("10000000 00000000 01020304 05060708")) +
-                         Pdu(2, kLast, Hex("08000000 00000000 09000000 09000000"));
+    const Bytes stream = Request(kEcho, object + Hex("dc05"), kFirst | 0x80) + Request(kEcho, {}, kMiddle) +
+                         Request(kEcho, Hex("0000") + Slice(data, 0, 700), kMiddle) +
+                         Request(kEcho, Slice(data, 700), kLast);
+    // 1,408 bytes of parameters fit behind the header of a fragment of 1,432.
+    const Bytes answer = Pdu(2, kFirst, Word(1512) + Word(0) + Word(4) + Word(1500) + Slice(data, 0, 1400)) +
+                         Pdu(2, kLast, Word(104) + Word(0) + Slice(data, 1400) + Word(1500));
 
     for (const std::size_t step : {1, 7, 1000}) {
         rpchost::DirectConnection connection;
-        connection.Feed(Bind(Word(0), 39));
+        // The peer sends fragments of 39 bytes and asks for such; it is told that it gets 1,432.
+        EXPECT_EQ(Slice(connection.Feed(Bind(Word(0), 39)), 16, 4), Hex("9805 2700"));
         Bytes received;
         for (std::size_t at = 0; at < 2 * stream.size(); at += step)
             received = received + connection.Feed(Slice(stream + stream, at, step));
         EXPECT_EQ(received, answer + answer) << "in steps of " << step;
     }
+}
+
+TEST_F(RpcProtocol, ReplyThatWouldPassTheBudgetIsRefusedAsTooBusyAndItsShareComesBackOnceSent)
+{
+    struct SmallBudget {
+        SmallBudget() { RpcHostSetRequestBudget(256 * 1024); }
+        ~SmallBudget() { RpcHostSetRequestBudget(std::size_t{256} << 20); }
+    } budget;
+    const auto echo = [](std::size_t size) {
+        const Bytes data(size, 0x5A);
+        Bytes fragments = Request(kEcho, Word(size), kFirst);
+        for (std::size_t at = 0; at < size; at += 60000)
+            fragments = fragments + Request(kEcho, Slice(data, at, 60000), kMiddle);
+        return fragments + Request(kEcho, {}, kLast);
+    };
+    const Bytes responseStart = Hex("05000201");
+
+    // The request holds its 200 KiB while the reply is built, and the reply counts what passes the 64 KiB that a
+    // connection keeps: 136 KiB more would pass the budget. Of half the size, both fit, again and again.
+    Client client;
+    EXPECT_EQ(client.Feed(echo(200 * 1024)), Fault(1723));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Slice(client.Feed(echo(100 * 1024)), 0, 4), responseStart);
+    EXPECT_EQ(client.Feed(echo(200 * 1024)), Fault(1723));
 }
 
 TEST_F(RpcProtocol, CancelledCallIsFinishedAndOrphanedCallIsDropped)

@@ -1,5 +1,5 @@
-// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB BUDGET_MIB. Prints its two ports, and serves until its
-// input ends.
+// Usage: rpc_test_server BASE_MILLISECONDS MILLISECONDS_PER_MIB BUDGET_MIB CONNECTIONS. Prints its two ports, and
+// serves until its input ends.
 #include "tests/rpc/TestInterface.h"
 
 #include <rpcHost.h>
@@ -8,10 +8,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
         return 2;
     rpchost::SetDeadlines(std::chrono::milliseconds(std::stoi(argv[1])), std::chrono::milliseconds(std::stoi(argv[2])));
     RpcHostSetRequestBudget(std::stoul(argv[3]) << 20);
+    RpcHostSetConnectionLimit(std::stoul(argv[4]));
 
     // The second endpoint is opened late, which must serve just the same.
     if (RpcServerRegisterIf(&rpctest::g_Interface, nullptr, nullptr) != RPC_S_OK ||

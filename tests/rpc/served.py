@@ -26,7 +26,8 @@ def give_up(*_):
 
 
 class ServedTest(unittest.TestCase):
-    def serve(self, deadline_milliseconds=PATIENCE * 1000, milliseconds_per_mib=1000, budget_mib=256):
+    def serve(self, deadline_milliseconds=PATIENCE * 1000, milliseconds_per_mib=1000, budget_mib=256,
+              connections=2000):
         # A client library may spin for ever on a connection that was closed.
         signal.signal(signal.SIGALRM, give_up)
         signal.alarm(2 * PATIENCE)
@@ -34,7 +35,7 @@ class ServedTest(unittest.TestCase):
         hard_limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard_limit, 4096), hard_limit))
         command = os.environ["ZCS_EMULATOR"].split() + [os.environ["RPC_TEST_SERVER"]] + [
-            str(setting) for setting in (deadline_milliseconds, milliseconds_per_mib, budget_mib)]
+            str(setting) for setting in (deadline_milliseconds, milliseconds_per_mib, budget_mib, connections)]
         self.server = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.addCleanup(self.server.kill)
         self.ports = [int(port) for port in self.server.stdout.readline().split()]

@@ -3,6 +3,7 @@
 import contextlib
 import os
 import resource
+import select
 import socket
 import struct
 import threading
@@ -15,7 +16,7 @@ from served import ECHO, OPEN, PATIENCE, RUNDOWNS, SPREAD, ServedTest, echo_repl
 
 BIND = bytes.fromhex("05000b03 10000000 4800 0000 01000000 ffff ffff 00000000 01000000 0000 0100"
                      "04030201 0605 0807 090a0b0c0d0e0f10 02000100 045d888a eb1c c911 9fe808002b104860 02000000")
-FIRST, LAST, HAS_OBJECT = 1, 2, 0x80
+FIRST, LAST, DID_NOT_EXECUTE, HAS_OBJECT = 1, 2, 0x20, 0x80
 CANCEL = struct.pack("<4BIII", 5, 0, 18, FIRST | LAST, 0x10, 16, 2)
 SERVER_TOO_BUSY = 1723
 FRAGMENT = 65_000
@@ -80,13 +81,13 @@ def resident_megabytes(pid):
 
 
 class BadPeers(ServedTest):
-    def connect(self):
-        peer = socket.create_connection(("127.0.0.1", self.ports[0]), PATIENCE)
+    def connect(self, port=None):
+        peer = socket.create_connection(("127.0.0.1", port or self.ports[0]), PATIENCE)
         self.addCleanup(peer.close)
         return peer
 
-    def bind(self, with_handle=False):
-        peer = self.connect()
+    def bind(self, with_handle=False, port=None):
+        peer = self.connect(port)
         self.assertTrue(exchange(peer, BIND))
         if with_handle:
             self.assertTrue(exchange(peer, request(OPEN, words(1, 0))))
@@ -195,8 +196,9 @@ class BadPeers(ServedTest):
                 self.assertIsNotNone(cut)
                 self.assertGreater(cut, earned - 0.01)
 
-        # The whole budget, which it would not have if a share of theirs had stayed behind.
-        data = os.urandom((1 << 20) - 4)
+        # Half the budget for the request and nearly as much for its reply, which would not fit if a share of theirs
+        # had stayed behind.
+        data = os.urandom((1 << 19) - 4)
         fragments, last = in_fragments(ECHO, data)
         peer = self.bind()
         peer.sendall(b"".join(fragments) + last)
@@ -246,6 +248,67 @@ class BadPeers(ServedTest):
         refused = peers[answers.index(max(answers))]
         self.assertEqual(exchange(refused, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
 
+    def test_unread_reply_holds_its_share_until_sent_or_closed_and_small_fragments_do_not_multiply_it_and_the_next_waits(self):
+        self.serve(budget_mib=16)
+        small = self.bind()
+        data = os.urandom(6 << 20)
+        fragments, last = in_fragments(ECHO, data)
+
+        def ask(peer):
+            peer.sendall(b"".join(fragments) + last)
+
+        def unread_reply():
+            """A peer that asks for fragments of 32 bytes, and does not read the reply of 6 MiB that it gets, more than
+            the system's buffers take. Were they that small, the reply would hold four times its size and pass the
+            budget. The reply is built whole before its first byte is sent."""
+            peer = self.connect()
+            self.assertTrue(exchange(peer, BIND[:18] + struct.pack("<H", 32) + BIND[20:]))
+            ask(peer)
+            self.assertEqual(select.select([peer], [], [], PATIENCE)[0], [peer])
+            return peer
+
+        # While one reply waits, a second of its size would pass the budget. Its operation has run, so it waits for room
+        # rather than be refused, and small calls go on meanwhile.
+        waiting = self.bind()
+        for leave in ("by reading", "by closing"):
+            with self.subTest(leave):
+                reader = unread_reply()
+                ask(waiting)
+                self.assertEqual(exchange(small, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
+                self.assertEqual(select.select([waiting], [], [], 1)[0], [])
+
+                if leave == "by reading":
+                    lengths, parameters = [], bytearray()
+                    while not lengths or not header[3] & LAST:
+                        header = receive_exactly(reader, 16)
+                        lengths.append(struct.unpack_from("<H", header, 8)[0])
+                        parameters += receive_exactly(reader, lengths[-1] - 16)[8:]
+                    self.assertEqual(bytes(parameters), echo_reply(data))
+                    self.assertEqual(set(lengths[:-1]), {1432})
+                else:
+                    reader.close()
+                self.assertEqual(receive_call(waiting), (2, echo_reply(data)))
+
+    def test_reply_that_finds_no_room_within_its_deadline_is_refused_as_executed_and_its_connection_goes_on(self):
+        # A request that stalls before its last fragment holds 9 MiB of the 16 until its own deadline, 3 s and 9 s for
+        # its 9 MiB, long after the reply of 6 MiB that waits behind it has passed its deadline of 3 s and a few.
+        self.serve(deadline_milliseconds=3000, budget_mib=16)
+        stalled = self.bind()
+        fragments, _ = in_fragments(ECHO, bytes(10 << 20))
+        stalled.sendall(b"".join(fragments[:1 + (9 << 20) // FRAGMENT]))
+
+        waiting = self.bind()
+        data = os.urandom(6 << 20)
+        fragments, last = in_fragments(ECHO, data)
+        asked = time.monotonic()
+        waiting.sendall(b"".join(fragments) + last)
+        header = receive_exactly(waiting, 16)
+        body = receive_exactly(waiting, struct.unpack_from("<H", header, 8)[0] - 16)
+        waited = time.monotonic() - asked
+        self.assertEqual((header[2], header[3] & DID_NOT_EXECUTE, body[8:]), (3, 0, words(SERVER_TOO_BUSY, 0)))
+        self.assertGreater(waited, 3)
+        self.assertEqual(exchange(waiting, request(ECHO, words(2) + b"hi")), request_answer(echo_reply(b"hi")))
+
     def test_peer_that_goes_during_its_reply_raises_no_signal(self):
         self.serve()
         with self.bind(with_handle=True) as peer:
@@ -266,6 +329,19 @@ class BadPeers(ServedTest):
             peer.close()
         self.wait_until(lambda: len(self.descriptors()) == before)
         self.assertEqual(rundowns(watcher), len(peers))
+
+    def test_connection_beyond_the_limit_of_all_endpoints_is_closed_at_once_and_the_others_go_on(self):
+        self.serve(connections=3)
+        served = [self.bind(with_handle=True, port=port) for port in (self.ports[0], self.ports[1], self.ports[1])]
+        for port in self.ports:
+            knocked = time.monotonic()
+            self.assertEqual(receive(self.connect(port)), b"")
+            self.assertLess(time.monotonic() - knocked, 5)
+        self.assertEqual([rundowns(peer) for peer in served], [0] * 3)
+
+        served.pop().close()
+        self.wait_until(lambda: exchange(self.connect(), BIND))
+        self.assertEqual(rundowns(served[0]), 1)
 
     def test_newcomers_are_turned_away_while_descriptors_are_short(self):
         self.serve()

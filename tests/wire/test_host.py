@@ -61,7 +61,7 @@ class Options(HostTest):
     def test_bad_option_exits_with_two(self):
         for words in ("--unknown", "stray", "--root", "--rpc-port 0", "--rpc-port 65536", "--notify-port 12x",
                       "--listen localhost", "--remote-access -1", "--trace 0x", "--request-budget 0",
-                      "--request-budget 4096"):
+                      "--request-budget 4096", "--max-connections 0"):
             with self.subTest(words):
                 ended = self.host.run(*words.split())
                 self.assertEqual((ended.returncode, ended.stdout), (2, ""))

@@ -1,4 +1,5 @@
-// What the RPC runtime offers beyond the target's own calls. Only platform/ and the tests include this.
+// What the RPC runtime offers beyond the target's own calls. Only platform/, the client contexts' reply buffers and the
+// tests include this.
 #pragma once
 
 #include <chrono>
@@ -14,10 +15,16 @@
 /// finds it by name.
 extern "C" bool RpcHostSetListenAddress(const char* address);
 
-/// How many bytes the requests of all connections together may hold while they come in and run; 256 MiB at first. A
-/// request that would pass it is answered RPC_S_SERVER_TOO_BUSY, and its connection goes on. A request of one fragment
-/// lies in its connection's own buffer and takes nothing of it. The host finds it by name.
+/// How many bytes the requests of all connections together may hold while they come in and run, and their replies
+/// until they are sent; 256 MiB at first. A request that would pass it is answered RPC_S_SERVER_TOO_BUSY, and so is a
+/// reply that finds no room in it within its send deadline; the connection goes on. A request of one fragment lies in
+/// its connection's own buffer and takes nothing of it, and so do the first 64 KiB of a reply. The host finds it by
+/// name.
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
+
+/// How many connections all endpoints together may have; 1024 at first. A connection beyond them is closed as soon as
+/// it is accepted, and those already served go on. The host finds it by name.
+extern "C" void RpcHostSetConnectionLimit(std::size_t connections);
 
 /// Takes `bytes` of that budget for work that a client asks for beyond its request's own bytes, such as a file that the
 /// store builds for it; false, taking nothing, if the budget has not that much left. What is taken is the caller's to

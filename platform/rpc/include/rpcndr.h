@@ -75,16 +75,35 @@ private:
     bool m_BigEndian;
 };
 
-/// Bytes that grow at their end. Growing may move them, and raises RPC_S_OUT_OF_MEMORY when it fails.
+/// Bytes that grow at their end. Growing may move them, and raises RPC_S_OUT_OF_MEMORY when it fails, or
+/// RPC_S_SERVER_TOO_BUSY when the buffer's meter refuses it.
 class NdrBuffer {
 public:
+    /// A block of at most this much is kept for the next use.
+    static constexpr std::size_t kKeptBlock = 64 * 1024;
+
+    /// Learns of each block that a buffer holds, before it is taken and once it is given back. A buffer's destruction
+    /// tells it nothing, so its owner settles with the meter then.
+    class Meter {
+    public:
+        /// False refuses to let the block grow from `capacity` to `newCapacity` bytes.
+        virtual bool Grow(std::size_t capacity, std::size_t newCapacity) = 0;
+        /// The buffer holds `capacity` bytes (0: no block), less than the meter last let it grow to.
+        virtual void Holds(std::size_t capacity) = 0;
+
+    protected:
+        ~Meter() = default;
+    };
+
     NdrBuffer() = default;
+    explicit NdrBuffer(Meter& meter) : m_Meter(&meter) {}
     NdrBuffer(const NdrBuffer&) = delete;
     NdrBuffer& operator=(const NdrBuffer&) = delete;
     ~NdrBuffer() { std::free(m_Data); }
 
     std::span<std::uint8_t> Bytes() { return {m_Data, m_Size}; }
     std::size_t Size() const { return m_Size; }
+    std::size_t Capacity() const { return m_Capacity; }
 
     /// Adds `count` bytes, all of which the caller must write.
     std::uint8_t* Extend(std::size_t count)
@@ -95,12 +114,17 @@ public:
         return m_Data + (m_Size - count);
     }
 
+    /// Makes room for `count` more bytes and no more, for a caller that knows what is still to come.
+    void Reserve(std::size_t count);
+
     /// Keeps a small block for the next use, and gives a large one back.
     void Clear();
 
 private:
     void Grow(std::size_t count);
+    void Resize(std::size_t capacity);
 
+    Meter* m_Meter = nullptr;
     std::uint8_t* m_Data = nullptr;
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;

@@ -20,6 +20,8 @@ struct Routine {
         HRESULT result;
         try {
             result = work();
+        } catch (const ReplyRefused&) {
+            result = ZCS_E_BUSY;
         } catch (...) {
             result = Caught();
         }

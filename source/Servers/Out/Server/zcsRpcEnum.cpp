@@ -16,8 +16,18 @@ constexpr AllocationSite kObjectCloneSite{kFile, 186};
 /// The most objects asked of the store at once, so that the client's count sizes nothing.
 constexpr u32 kBatchSize = 256;
 
-void AppendRecord(const CzcsOutputStream& object, ku::qlb::Vector<u8>& page)
+/// The page grows as a vector would by itself, once the meter has agreed; throws ReplyRefused if it does not.
+void AppendRecord(const CzcsOutputStream& object, ku::qlb::Vector<u8>& page, CzcsReplyMeter& meter)
 {
+    const u32 needed = (ku::qlb::SafeInteger(page.size()) + sizeof(u32) + object.Size()).get();
+    if (needed > page.capacity()) {
+        const u32 doubled = page.capacity() < 0x80000000 ? 2 * page.capacity() + 1 : page.capacity();
+        const u32 capacity = std::max(needed, doubled);
+        if (!meter.Grow(page.capacity(), capacity))
+            throw ReplyRefused();
+        page.reserve(capacity);
+    }
+
     u8 length[sizeof(u32)];
     ku::qlb::StoreBigEndian(object.Size(), length);
     page.append(length, sizeof length);
@@ -66,15 +76,38 @@ HRESULT CzcsRpcEnum::Next(u32 count, u32* fetched, u8** records, u32* size)
     return InTurn([&](CzcsRpcContext* context) {
         if (!m_Objects)
             return E_UNEXPECTED;
-        return CatchOutOfMemory("HRESULT CzcsRpcEnum::Next(u32, u32*, unsigned char**, u32*)",
-                                [&] { return FetchRecords(*context, count, fetched, records, size); });
+        u32 taken = 0;
+        HRESULT result;
+        try {
+            result = CatchOutOfMemory("HRESULT CzcsRpcEnum::Next(u32, u32*, unsigned char**, u32*)",
+                                      [&] { return FetchRecords(*context, count, taken, fetched, records, size); });
+        } catch (const ReplyRefused&) {
+            result = ZCS_E_BUSY;
+        }
+        if (result == ZCS_E_BUSY)
+            StepBack(taken);
+        return result;
     });
 }
 
-HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetched, u8** records, u32* size)
+// The client is told to try again, so its next try must get the same records. Enumerators are snapshots, so the
+// cursor can go back by counting from the start.
+void CzcsRpcEnum::StepBack(u32 taken)
+{
+    u32 left = 0;
+    u32 all = 0;
+    if (taken == 0 || FAILED(m_Objects->Next(0, nullptr, &left)) || FAILED(m_Objects->Reset()) ||
+        FAILED(m_Objects->Next(0, nullptr, &all)))
+        return;
+    m_Objects->Skip(all - left - taken);
+}
+
+HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32& taken, u32* fetched, u8** records, u32* size)
 {
     CzcsRpcContext::XFirstSends firstSends(context);
-    CzcsOutputStream object;
+    CzcsReplyMeter objectMeter;
+    CzcsOutputStream object(objectMeter);
+    CzcsReplyMeter pageMeter;
     ku::qlb::Vector<u8> page;
     u32 total = 0;
     HRESULT result = S_OK;
@@ -85,12 +118,13 @@ HRESULT CzcsRpcEnum::FetchRecords(CzcsRpcContext& context, u32 count, u32* fetch
         u32 delivered = 0;
         result = m_Objects->Next(wanted, batch.get(), &delivered);
         ZCS_RETURN_IF_FAILED(result);
+        taken += std::min(delivered, wanted);
 
         for (IzcsObject* item : std::span(batch.get(), std::min(delivered, wanted))) {
             kRecordSite.Check();
             object.Clear();
             ZCS_RETURN_IF_FAILED(context.SerializeObjectToStream(item, object, /*consultSent=*/FALSE, firstSends));
-            AppendRecord(object, page);
+            AppendRecord(object, page, pageMeter);
             ++total;
         }
         more = delivered == wanted && total < count;

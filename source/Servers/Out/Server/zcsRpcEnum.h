@@ -31,7 +31,10 @@ private:
     template <typename Body>
     HRESULT InTurn(Body body);
 
-    HRESULT FetchRecords(CzcsRpcContext& context, u32 count, u32* fetched, u8** records, u32* size);
+    /// `taken` counts the objects taken from the store's enumerator, delivered or not.
+    HRESULT FetchRecords(CzcsRpcContext& context, u32 count, u32& taken, u32* fetched, u8** records, u32* size);
+    /// Moves the store's enumerator back by that many.
+    void StepBack(u32 taken);
 
     // Exactly one of the two is set.
     RefPtr<IzcsEnumID> m_IDs;

@@ -241,13 +241,17 @@ private:
     /// The path that all of this class's fault sites carry, whichever file they stand in.
     static constexpr const char* kFile = "./source/Servers/Out/Server/zcsRpcServer";
 
-    /// The frame of a request: the lockdown gate, and running out of memory.
+    /// The frame of a request: the lockdown gate, running out of memory, and a reply that the budget cannot hold.
     template <typename Body>
     static HRESULT Serve(const char* signature, Body&& body)
     {
         if (!g_LockdownEvent || g_LockdownEvent->tryWait())
             return E_OUTOFMEMORY;
-        return CatchOutOfMemory(signature, body);
+        try {
+            return CatchOutOfMemory(signature, body);
+        } catch (const ReplyRefused&) {
+            return ZCS_E_BUSY;
+        }
     }
 
     /// The frame of a request that will need the store's user lock, and so passes the busy gate as well.

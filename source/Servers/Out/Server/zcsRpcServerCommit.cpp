@@ -70,6 +70,7 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
                 return committed;
             }
 
+            const XKeptWriteReplies kept;
             storeList = OrEmpty(storeList);
             const bool storeChanged = storeList->IsDirty() == S_OK;
             ReplyPtr<u8> storeChanges;

@@ -103,6 +103,7 @@ HRESULT CzcsRpcContext::QueueOnStore(IzcsChangeList* changes)
 
 HRESULT CzcsRpcContext::ReplyAndFanOut(IzcsChangeList* changes, const AllocationSite& site, u8** buffer, u32* size)
 {
+    const XKeptWriteReplies kept;
     CzcsOutputStream stream;
     if (const HRESULT saved = SerializeChangesToStream(changes, stream); FAILED(saved))
         return UnlessOutOfMemory(saved);

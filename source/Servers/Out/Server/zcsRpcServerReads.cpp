@@ -44,7 +44,8 @@ HRESULT CzcsRpcContext::GetClass(u32 identity, zcsID classID, u8** buffer, u32* 
         RefPtr<IzcsObject> classObject;
         ZCS_RETURN_IF_FAILED(Obtained(m_Configuration->GetClass(&classID, classObject.Out()), classObject));
 
-        CzcsOutputStream stream;
+        CzcsReplyMeter meter;
+        CzcsOutputStream stream(meter);
         stream.Reserve(kReplyReserve);
         const HRESULT saved = SerializeClassToStream(classObject.Get(), stream);
         if (SUCCEEDED(saved))

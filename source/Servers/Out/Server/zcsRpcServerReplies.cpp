@@ -101,7 +101,8 @@ HRESULT CzcsRpcContext::SerializeObjectToBuffer(IzcsObject* object, u8** buffer,
 
     return CatchOutOfMemory("HRESULT CzcsRpcContext::SerializeObjectToBuffer(IzcsObject*, unsigned char**, u32*)", [&] {
         XFirstSends firstSends(*this);
-        CzcsOutputStream stream;
+        CzcsReplyMeter meter;
+        CzcsOutputStream stream(meter);
         stream.Reserve(kReplyReserve);
         ZCS_RETURN_IF_FAILED(SerializeObjectToStream(object, stream, /*consultSent=*/FALSE, firstSends));
 
