@@ -81,7 +81,14 @@ HRESULT Store::Commit(IzcsChangeList* changes, IzcsChangeList** storeChanges)
 HRESULT Store::Import(void*, const WCHAR* path, IzcsChangeList** changes)
 {
     return Writing(changes, [&] {
-        const std::map<zcsID, ImportedObject> objects = ParseExchangeFile(ExchangeFile(path).Read(), m_Dictionaries);
+        BudgetCharge charge;
+        std::map<zcsID, ImportedObject> objects;
+        {
+            // Read and checked while the other writers go on; the lock is held again to apply.
+            const UserLock::StepAside reading(m_UserLock);
+            FileReader file = ExchangeFile(path).Open();
+            objects = ReadExchangeFile(file, m_Dictionaries, charge);
+        }
 
         // All objects come first, since each may refer to any other.
         Transaction transaction(*this, Author::Store);
