@@ -1,9 +1,8 @@
 #include "platform/store/ExchangeFile.h"
 
+#include "ku/qlb/ByteOrder.h"
 #include "platform/store/ValueJson.h"
 #include "source/Common/zcsOutOfMemory.h"
-
-#include <cstring>
 
 namespace zcsin {
 
@@ -61,83 +60,309 @@ std::size_t CostOf(const ImportedObject& object)
     return cost;
 }
 
-/// The file as the parser reads it, a piece at a time. The parser keeps the text of the token that it reads twice, in
-/// buffers that double as they grow, and one of them stays at its largest until the end: all that is charged as it
-/// comes, before the parser has it.
+/// The file a byte at a time, read a piece at a time.
 class Input {
 public:
-    class Iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = char;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const char*;
-        using reference = char;
+    static constexpr int kEnd = -1;
 
-        explicit Iterator(Input* input = nullptr) : m_Input(input) {}
+    Input(FileReader& file, BudgetCharge& charge) : m_File(file) { charge.Take(FileReader::kPieceSize); }
 
-        char operator*() const { return m_Input->m_Piece[m_Input->m_Offset]; }
-        Iterator& operator++()
-        {
-            m_Input->Advance();
-            return *this;
-        }
-        bool operator==(const Iterator& other) const { return AtEnd() == other.AtEnd(); }
-
-    private:
-        bool AtEnd() const { return !m_Input || m_Input->m_Piece.empty(); }
-
-        Input* m_Input;
-    };
-
-    Input(FileReader& file, BudgetCharge& charge) : m_File(file), m_Charge(charge)
+    int Peek()
     {
-        m_Charge.Take(FileReader::kPieceSize);
-        Refill();
+        if (m_Offset == m_Piece.size()) {
+            m_Piece = m_File.Next();
+            m_Offset = 0;
+        }
+        return m_Piece.empty() ? kEnd : static_cast<u8>(m_Piece[m_Offset]);
     }
 
-    /// The parser has made a token of what it read since the last one.
-    void TokenDone()
+    int Next()
     {
-        const std::size_t position = m_Start + m_Offset;
-        m_Kept = std::max(m_Kept, 2 * (position - m_TokenStart));
-        m_Charge.Adjust(m_Lexing, m_Kept);
-        m_TokenStart = position;
+        const int byte = Peek();
+        m_Offset += byte != kEnd;
+        return byte;
     }
 
 private:
-    void Advance()
-    {
-        if (++m_Offset == m_Piece.size())
-            Refill();
-    }
-
-    void Refill()
-    {
-        m_Start += m_Piece.size();
-        m_Piece = m_File.Next();
-        m_Offset = 0;
-        if (std::memchr(m_Piece.data(), '\0', m_Piece.size()))
-            ThrowMalformed("holds a NUL"); // which the parser would take for the end
-        m_Charge.Adjust(m_Lexing, std::max(m_Kept, 4 * (m_Start + m_Piece.size() - m_TokenStart)));
-    }
-
     FileReader& m_File;
-    BudgetCharge& m_Charge;
     std::string_view m_Piece;
     std::size_t m_Offset = 0;
-    std::size_t m_Start = 0; // of the piece in the file
-    std::size_t m_TokenStart = 0;
-    std::size_t m_Kept = 0;
-    std::size_t m_Lexing = 0; // of the charge
+};
+
+/// Strict JSON, handed to a SAX handler as it is read. The library's own parser keeps each token twice, in buffers
+/// that double as they grow, and one of them until the end; this one keeps the string being read alone, charged at its
+/// size as it grows. Numbers, which are short, are read by the library, so they mean what they mean everywhere else.
+class JsonReader {
+public:
+    JsonReader(Input& input, Json::json_sax_t& handler, BudgetCharge& charge)
+        : m_Input(input), m_Handler(handler), m_Charge(charge)
+    {}
+
+    void Parse()
+    {
+        Value();
+        SkipSpace();
+        if (m_Input.Peek() != Input::kEnd)
+            ThrowMalformed("expected the end of the text");
+    }
+
+private:
+    static constexpr std::size_t kLongestNumber = 1024;
+
+    void SkipSpace()
+    {
+        for (int byte = m_Input.Peek(); byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+             byte = m_Input.Peek())
+            m_Input.Next();
+    }
+
+    void Expect(char expected, const char* fault)
+    {
+        SkipSpace();
+        if (m_Input.Next() != expected)
+            ThrowMalformed(fault);
+    }
+
+    void Value()
+    {
+        SkipSpace();
+        switch (const int byte = m_Input.Peek()) {
+        case '{':
+            return Container(
+                '}', [&] { m_Handler.start_object(Json::json_sax_t::number_unsigned_t(-1)); },
+                [&] {
+                    Expect('"', "expected a member's name");
+                    std::string name = String();
+                    m_Handler.key(name);
+                    Expect(':', "expected ':'");
+                    Value();
+                },
+                [&] { m_Handler.end_object(); });
+        case '[':
+            return Container(
+                ']', [&] { m_Handler.start_array(Json::json_sax_t::number_unsigned_t(-1)); }, [&] { Value(); },
+                [&] { m_Handler.end_array(); });
+        case '"': {
+            m_Input.Next();
+            std::string text = String();
+            m_Handler.string(text);
+            return;
+        }
+        case 't':
+            return Literal("true", [&] { m_Handler.boolean(true); });
+        case 'f':
+            return Literal("false", [&] { m_Handler.boolean(false); });
+        case 'n':
+            return Literal("null", [&] { m_Handler.null(); });
+        default:
+            if (byte == '-' || (byte >= '0' && byte <= '9'))
+                return Number();
+            ThrowMalformed(byte == Input::kEnd ? "unexpected end of the text" : "expected a value");
+        }
+    }
+
+    template <typename Begin, typename Element, typename End>
+    void Container(char close, Begin begin, Element element, End end)
+    {
+        m_Input.Next();
+        begin();
+        SkipSpace();
+        if (m_Input.Peek() == close) {
+            m_Input.Next();
+            end();
+            return;
+        }
+        for (;;) {
+            element();
+            SkipSpace();
+            const int next = m_Input.Next();
+            if (next == close)
+                break;
+            if (next != ',')
+                ThrowMalformed(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+        }
+        end();
+    }
+
+    template <typename Report>
+    void Literal(std::string_view word, Report report)
+    {
+        for (const char letter : word) {
+            if (m_Input.Next() != letter)
+                ThrowMalformed("expected a value");
+        }
+        report();
+    }
+
+    void Number()
+    {
+        std::string text;
+        for (int byte = m_Input.Peek();
+             (byte >= '0' && byte <= '9') || byte == '-' || byte == '+' || byte == '.' || byte == 'e' || byte == 'E';
+             byte = m_Input.Peek()) {
+            if (text.size() == kLongestNumber)
+                ThrowMalformed("a number is too long");
+            text += static_cast<char>(m_Input.Next());
+        }
+        Json number;
+        try {
+            number = Json::parse(text);
+        } catch (const Json::exception& error) {
+            const std::string fault = error.what();
+            ThrowMalformed(fault.substr(fault.find("] ") + 2));
+        }
+        if (number.is_number_unsigned())
+            m_Handler.number_unsigned(number.get<u64>());
+        else if (number.is_number_integer())
+            m_Handler.number_integer(number.get<i64>());
+        else if (number.is_number_float())
+            m_Handler.number_float(number.get<double>(), text);
+        else
+            ThrowMalformed("expected a number");
+    }
+
+    /// The rest of a string whose quote has been read, as UTF-8.
+    std::string String()
+    {
+        std::string text;
+        std::size_t charged = 0;
+        for (;;) {
+            const int byte = m_Input.Next();
+            if (byte == '"')
+                break;
+            if (byte == Input::kEnd)
+                ThrowMalformed("a string does not end");
+            if (byte < 0x20)
+                ThrowMalformed("a string holds a control character");
+            if (byte == '\\')
+                Escaped(text);
+            else if (byte < 0x80)
+                text += static_cast<char>(byte);
+            else
+                Encoded(byte, text);
+            if (text.capacity() != charged)
+                m_Charge.Adjust(charged, text.capacity());
+        }
+        m_Charge.Adjust(charged, 0); // whoever keeps it charges it
+        return text;
+    }
+
+    void Escaped(std::string& text)
+    {
+        const int byte = m_Input.Next();
+        switch (byte) {
+        case '"':
+        case '\\':
+        case '/':
+            text += static_cast<char>(byte);
+            return;
+        case 'b':
+            text += '\b';
+            return;
+        case 'f':
+            text += '\f';
+            return;
+        case 'n':
+            text += '\n';
+            return;
+        case 'r':
+            text += '\r';
+            return;
+        case 't':
+            text += '\t';
+            return;
+        case 'u':
+            break;
+        default:
+            ThrowMalformed("a string holds an unknown escape");
+        }
+        u32 point = Unit();
+        if (point >= 0xDC00 && point < 0xE000)
+            ThrowMalformed("a string holds a lone surrogate");
+        if (point >= 0xD800 && point < 0xDC00) {
+            if (m_Input.Next() != '\\' || m_Input.Next() != 'u')
+                ThrowMalformed("a string holds a lone surrogate");
+            const u32 low = Unit();
+            if (low < 0xDC00 || low >= 0xE000)
+                ThrowMalformed("a string holds a lone surrogate");
+            point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+        }
+        AppendUtf8(point, text);
+    }
+
+    u32 Unit()
+    {
+        u32 unit = 0;
+        for (int digit = 0; digit < 4; ++digit) {
+            const int value = ku::qlb::HexDigitValue(static_cast<u8>(m_Input.Next()));
+            if (value < 0)
+                ThrowMalformed("expected four hexadecimal digits");
+            unit = unit << 4 | value;
+        }
+        return unit;
+    }
+
+    static void AppendUtf8(u32 point, std::string& text)
+    {
+        if (point < 0x80) {
+            text += static_cast<char>(point);
+        } else if (point < 0x800) {
+            text += static_cast<char>(0xC0 | point >> 6);
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {
+            text += static_cast<char>(0xE0 | point >> 12);
+            text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | point >> 18);
+            text += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+            text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        }
+    }
+
+    /// A character of more than one byte, which must be well formed: no overlong form, surrogate or point past
+    /// U+10FFFF.
+    void Encoded(int first, std::string& text)
+    {
+        int following = 0;
+        int low = 0x80;
+        int high = 0xBF;
+        if (first >= 0xC2 && first <= 0xDF) {
+            following = 1;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            following = 2;
+            low = first == 0xE0 ? 0xA0 : low;
+            high = first == 0xED ? 0x9F : high;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            following = 3;
+            low = first == 0xF0 ? 0x90 : low;
+            high = first == 0xF4 ? 0x8F : high;
+        } else {
+            ThrowMalformed("a string is not UTF-8");
+        }
+        text += static_cast<char>(first);
+        for (int i = 0; i < following; ++i) {
+            const int byte = m_Input.Next();
+            if (byte < low || byte > high)
+                ThrowMalformed("a string is not UTF-8");
+            text += static_cast<char>(byte);
+            low = 0x80;
+            high = 0xBF;
+        }
+    }
+
+    Input& m_Input;
+    Json::json_sax_t& m_Handler;
+    BudgetCharge& m_Charge;
 };
 
 /// Builds the JSON tree of the file, but makes each element of "objects" an ImportedObject as soon as it is whole and
 /// lets its tree go, so that the tree holds one object at a time.
 class ObjectsReader final : public Json::json_sax_t {
 public:
-    ObjectsReader(Input& input, const Dictionaries& dictionaries, BudgetCharge& charge)
-        : m_Input(input), m_Dictionaries(dictionaries), m_Charge(charge)
+    ObjectsReader(const Dictionaries& dictionaries, BudgetCharge& charge)
+        : m_Dictionaries(dictionaries), m_Charge(charge)
     {}
 
     std::map<zcsID, ImportedObject> Result()
@@ -175,10 +400,9 @@ public:
     bool end_object() override { return Close(); }
     bool end_array() override { return Close(); }
 
-    bool parse_error(std::size_t, const std::string&, const Json::exception& error) override
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) override
     {
-        const std::string text = error.what();
-        ThrowMalformed(text.substr(text.find("] ") + 2));
+        ThrowMalformed("not JSON text"); // JsonReader reports its own
     }
 
 private:
@@ -188,7 +412,6 @@ private:
             m_TreeBefore = m_Tree; // an element of "objects" begins
         m_Charge.Take(bytes + kNodeCost);
         m_Tree += bytes + kNodeCost;
-        m_Input.TokenDone();
         if (isValue && ++m_Values > kMostValues)
             ThrowMalformed("too large");
     }
@@ -257,7 +480,6 @@ private:
             ThrowMalformed("two objects have the same ID");
     }
 
-    Input& m_Input;
     const Dictionaries& m_Dictionaries;
     BudgetCharge& m_Charge;
 
@@ -292,8 +514,8 @@ std::map<zcsID, ImportedObject> ReadExchangeFile(FileReader& file, const Diction
                                                  BudgetCharge& charge)
 {
     Input input(file, charge);
-    ObjectsReader reader(input, dictionaries, charge);
-    Json::sax_parse(Input::Iterator(&input), Input::Iterator(), &reader);
+    ObjectsReader reader(dictionaries, charge);
+    JsonReader(input, reader, charge).Parse();
     return reader.Result();
 }
 

@@ -26,6 +26,7 @@ std::string ToHex(std::span<const u8> bytes)
 std::vector<u8> FromHex(std::string_view text)
 {
     std::vector<u8> bytes;
+    bytes.reserve(text.size() / 2);
     for (; !text.empty(); text.remove_prefix(2)) {
         const int high = ku::qlb::HexDigitValue(static_cast<u8>(text[0]));
         const int low = text.size() > 1 ? ku::qlb::HexDigitValue(static_cast<u8>(text[1])) : -1;

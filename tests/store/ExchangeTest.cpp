@@ -235,6 +235,19 @@ TEST_F(ExchangeTest, AnImportCommitsOnlyWhatDiffers)
     EXPECT_EQ(Select(), (Ids{1, 2, 3, 9}));
 }
 
+TEST_F(ExchangeTest, AnImportTakesEveryEscapeOfJson)
+{
+    AddOneOfEachType();
+    ASSERT_EQ(ImportText(FileWith(R"("string": "\u00e9\uD83D\uDE00\n\"\\\/\b\f\r\t", "i32": -0, "f64": 2.5E-1)")),
+              S_OK);
+    ASSERT_EQ(Export(u"out.json", {Id(1)}), S_OK);
+
+    const std::string exported = m_Root.Read(InFolder("out.json"));
+    EXPECT_THAT(exported, testing::HasSubstr("\"string\": \"é😀\\n\\\"\\\\/\\b\\f\\r\\t\""));
+    EXPECT_THAT(exported, testing::HasSubstr("\"i32\": 0,"));
+    EXPECT_THAT(exported, testing::HasSubstr("\"f64\": 0.25,"));
+}
+
 TEST_F(ExchangeTest, ABadFileChangesNothing)
 {
     AddOneOfEachType();
@@ -245,15 +258,42 @@ TEST_F(ExchangeTest, ABadFileChangesNothing)
     for (const std::string& text :
          {std::string(), std::string("[]"), std::string(R"({"objects": [7]})"), std::string(1'000'000, '['),
           FileWith("").substr(0, 200), FileWith("") + '\0' + 'x', FileWith("", "CB"), repeated,
-          FileWith(R"("i32": 1, "i32": 2)"), std::string(R"({"objects": [7], "objects": []})")})
+          FileWith(R"("i32": 1, "i32": 2)"), std::string(R"({"objects": [7], "objects": []})"),
+          std::string(R"({"objects": [],})"), std::string(R"({"objects": []]})"), std::string(R"({"objects": []} x)"),
+          std::string("{'objects': []}"), std::string(R"({"objects" []})")})
         EXPECT_EQ(ImportText(text), E_INVALIDARG) << text.substr(0, 400);
 
-    for (const char* attribute :
-         {R"("none": 1)", R"("i32": 2147483648)", R"("i32": 1.5)", R"("i32": "1")", R"("u32": -1)",
-          R"("u32": 18446744073709551616)", R"("f64": 1e999)", R"("f64": "NaN:0000000000000000")",
-          R"("string": "\ud800")", R"("string": "a\u0000")", R"("string": [65536])", R"("string": [0])",
-          "\"string\": \"\xF0\x9F\"", R"("guid": "{1}")", R"("blob": "ABC")", R"("blob": "GG")", R"("i32_array": null)",
-          R"("i32_array": [[1]])", R"("reference_array": [{}])"})
+    for (const char* attribute : {R"("none": 1)",
+                                  R"("i32": 2147483648)",
+                                  R"("i32": 1.5)",
+                                  R"("i32": "1")",
+                                  R"("u32": -1)",
+                                  R"("u32": 18446744073709551616)",
+                                  R"("f64": 1e999)",
+                                  R"("f64": "NaN:0000000000000000")",
+                                  R"("string": "\ud800")",
+                                  R"("string": "a\u0000")",
+                                  R"("string": [65536])",
+                                  R"("string": [0])",
+                                  "\"string\": \"\xF0\x9F\"",
+                                  R"("guid": "{1}")",
+                                  R"("blob": "ABC")",
+                                  R"("blob": "GG")",
+                                  R"("i32_array": null)",
+                                  R"("i32_array": [[1]])",
+                                  R"("reference_array": [{}])",
+                                  R"("i32": 01)",
+                                  R"("i32": -)",
+                                  R"("f64": 1.)",
+                                  R"("i32": tru)",
+                                  R"("string": "\q")",
+                                  R"("string": "\u12")",
+                                  R"("string": "\udc00")",
+                                  "\"string\": \"a\tb\"",
+                                  "\"string\": \"\xC0\xAF\"",
+                                  "\"string\": \"\xED\xA0\x80\"",
+                                  "\"string\": \"\xF4\x90\x80\x80\"",
+                                  R"("string": "a)"})
         EXPECT_EQ(ImportText(FileWith(attribute)), E_INVALIDARG) << attribute;
 
     EXPECT_EQ(ImportText(FileWith("", "EE")), ZCS_E_CLASS_NOT_FOUND);
