@@ -2,6 +2,7 @@
 
 #include "ku/qlb/ByteOrder.h"
 #include "platform/store/Text.h"
+#include "source/Common/zcsAlloc.h"
 
 #include <bit>
 #include <cmath>
@@ -145,6 +146,27 @@ Value NullableArrayValue(_zcsAttributeType type, zcsArray<Element> _zcsValue::*m
     if (json.is_null())
         return CopyValue(Borrow(type, member, {kNullArrayCount, nullptr}));
     return ArrayValue(type, member, ToElements(json, convert));
+}
+
+/// Straight into the value's block, as a blob's text may be large.
+Value BlobFromHex(std::string_view text)
+{
+    if (text.empty() || text.size() % 2 != 0)
+        return ArrayValue(zcsBlobType, &_zcsValue::blob, FromHex(text));
+
+    OwnedValue value;
+    _zcsValue& blob = *value.Get();
+    blob.type = zcsBlobType;
+    AllocPtr<u8> bytes = zcsAllocOrThrow<u8>(text.size() / 2);
+    for (std::size_t i = 0; i < text.size() / 2; ++i) {
+        const int high = ku::qlb::HexDigitValue(static_cast<u8>(text[2 * i]));
+        const int low = ku::qlb::HexDigitValue(static_cast<u8>(text[2 * i + 1]));
+        if (high < 0 || low < 0)
+            ThrowMalformed("expected pairs of hexadecimal digits");
+        bytes.Get()[i] = static_cast<u8>(high << 4 | low);
+    }
+    blob.blob = {static_cast<u32>(text.size() / 2), bytes.Detach()};
+    return Share(std::move(value));
 }
 
 Value StringArrayValue(const Json& json)
@@ -308,7 +330,7 @@ Value ValueFromJson(_zcsAttributeType type, const Json& json)
         return CopyValue(Borrow(type, &_zcsValue::guid, &guid));
     }
     case zcsBlobType:
-        return ArrayValue(type, &_zcsValue::blob, FromHex(ToText(json)));
+        return BlobFromHex(ToText(json));
     case zcsI32ArrayType:
         return ArrayValue(type, &_zcsValue::i32Array, ToElements(json, ToInteger<i32>));
     case zcsU32ArrayType:
