@@ -36,7 +36,24 @@ void WriteObject(const Entry& entry, const State& state, TextSink& out)
     out.Append("}}");
 }
 
-ImportedObject ParseObject(const Json& json, const Dictionaries& dictionaries)
+/// What making a value of its JSON may hold, beyond the JSON: a string's units twice over while they are copied into
+/// the value, an array's elements twice, and a blob's bytes, which are decoded straight into the value.
+std::size_t ConversionCost(_zcsAttributeType type, const Json& json)
+{
+    if (const auto* text = json.get_ptr<const std::string*>())
+        return type == zcsBlobType ? text->size() / 2 : 4 * text->size() + sizeof(WCHAR);
+    std::size_t cost = 0;
+    if (const auto* elements = json.get_ptr<const Json::array_t*>()) {
+        cost += 2 * elements->size() * sizeof(_zcsReference); // the largest element
+        for (const Json& element : *elements)
+            cost += ConversionCost(type, element);
+    }
+    return cost;
+}
+
+/// Charges what the making of the values holds to `conversion`, a share of `charge`.
+ImportedObject ParseObject(const Json& json, const Dictionaries& dictionaries, BudgetCharge& charge,
+                           std::size_t& conversion)
 {
     const Class* objectClass = dictionaries.FindClass(Member(json, "class", ToGuid));
     if (!objectClass)
@@ -47,7 +64,9 @@ ImportedObject ParseObject(const Json& json, const Dictionaries& dictionaries)
         const auto named = objectClass->attributeIDs.find(name);
         if (named == objectClass->attributeIDs.end())
             ThrowMalformed("there is no such attribute");
-        object.fields.push_back({named->second, ValueFromJson(objectClass->Find(named->second)->type, value)});
+        const _zcsAttributeType type = objectClass->Find(named->second)->type;
+        charge.Adjust(conversion, conversion + ConversionCost(type, value));
+        object.fields.push_back({named->second, ValueFromJson(type, value)});
     }
     return object;
 }
@@ -466,14 +485,18 @@ private:
     /// The last element of "objects" is whole.
     void MakeObject()
     {
-        const Json json = std::move(m_ObjectsArray->back());
-        m_ObjectsArray->erase(m_ObjectsArray->size() - 1);
-        const zcsID id = Member(json, "id", ToGuid);
-        ImportedObject object = ParseObject(json, m_Dictionaries);
+        zcsID id;
+        ImportedObject object;
+        std::size_t conversion = 0;
+        {
+            const Json json = std::move(m_ObjectsArray->back());
+            m_ObjectsArray->erase(m_ObjectsArray->size() - 1);
+            id = Member(json, "id", ToGuid);
+            object = ParseObject(json, m_Dictionaries, m_Charge, conversion);
+        }
 
-        const std::size_t cost = CostOf(object);
-        m_Charge.Take(cost);
-        m_Charge.GiveBack(m_Tree - m_TreeBefore);
+        m_Charge.Take(CostOf(object));
+        m_Charge.GiveBack(conversion + m_Tree - m_TreeBefore);
         m_Tree = m_TreeBefore;
         kObjectsGrowSite.Pass();
         if (!m_Objects.emplace(id, std::move(object)).second)
