@@ -127,6 +127,7 @@ public:
 
 private:
     static constexpr std::size_t kLongestNumber = 1024;
+    static constexpr auto kUnknownSize = static_cast<std::size_t>(-1);
 
     void SkipSpace()
     {
@@ -148,7 +149,7 @@ private:
         switch (const int byte = m_Input.Peek()) {
         case '{':
             return Container(
-                '}', [&] { m_Handler.start_object(Json::json_sax_t::number_unsigned_t(-1)); },
+                '}', [&] { m_Handler.start_object(kUnknownSize); },
                 [&] {
                     Expect('"', "expected a member's name");
                     std::string name = String();
@@ -159,8 +160,7 @@ private:
                 [&] { m_Handler.end_object(); });
         case '[':
             return Container(
-                ']', [&] { m_Handler.start_array(Json::json_sax_t::number_unsigned_t(-1)); }, [&] { Value(); },
-                [&] { m_Handler.end_array(); });
+                ']', [&] { m_Handler.start_array(kUnknownSize); }, [&] { Value(); }, [&] { m_Handler.end_array(); });
         case '"': {
             m_Input.Next();
             std::string text = String();
