@@ -71,11 +71,22 @@ ImportedObject ParseObject(const Json& json, const Dictionaries& dictionaries, B
     return object;
 }
 
+/// What a value holds on this machine. zcsGetValueSize counts as the target does, with its narrower pointers and none
+/// of the heap's own share of each block, which a string array's many small blocks make many times its count.
+std::size_t HeldSize(const _zcsValue& value)
+{
+    constexpr std::size_t kBlockCost = 32; // the heap's smallest block, header included
+    std::size_t size = sizeof(_zcsValue) + zcsGetValueSize(&value) + 2 * kBlockCost;
+    if (value.type == zcsStringArrayType)
+        size += value.stringArray.size() * (sizeof(WCHAR*) + kBlockCost);
+    return size;
+}
+
 std::size_t CostOf(const ImportedObject& object)
 {
     std::size_t cost = kObjectCost;
     for (const Field& field : object.fields)
-        cost += kFieldCost + zcsGetValueSize(field.value.get());
+        cost += kFieldCost + HeldSize(*field.value);
     return cost;
 }
 

@@ -171,6 +171,40 @@ TEST_F(ExchangeTest, AnImportReadsItsFileWhileAnotherWriterCommits)
     EXPECT_EQ(I32Of(Object(1)), -2);
 }
 
+TEST_F(ExchangeTest, WhatAnImportHoldsOfManySmallValuesIsChargedToTheBudget)
+{
+    constexpr int kObjects = 2000;
+    std::string emptyStrings = R"("")";
+    for (int i = 1; i < 200; ++i)
+        emptyStrings += R"(, "")";
+    std::string objects;
+    for (int id = 16; id < 16 + kObjects; ++id) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "{%08X-0102-0304-0506-0708090A0B0C}", id);
+        objects += std::string(objects.empty() ? "" : ",") + R"({"id": ")" + guid +
+                   R"(", "class": "{000000CA-0000-0000-0000-000000000000}", "attributes": {"string_array": [)" +
+                   emptyStrings + "]}}";
+    }
+    m_Root.Write(InFolder("small.json"), R"({"objects": [)" + objects + "]}");
+    constexpr std::size_t kBudget = 64 << 20;
+    RpcHostSetRequestBudget(kBudget);
+
+    std::future<HRESULT> importing;
+    {
+        PausedSite pause(kExchangeFile, kObjectReadSite, /*skip=*/kObjects - 1);
+        const std::size_t heapBefore = HeapInUse();
+        importing = std::async(std::launch::async, [&] { return Import(u"small.json"); });
+        pause.AwaitArrival();
+        const std::size_t held = HeapInUse() - heapBefore;
+        const bool leftMore = RpcHostTakeBudget(kBudget - held + 1);
+        if (leftMore)
+            RpcHostGiveBackBudget(kBudget - held + 1);
+        EXPECT_FALSE(leftMore) << held << " bytes held, not all of them charged";
+    }
+    EXPECT_EQ(importing.get(), S_OK);
+    RpcHostSetRequestBudget(std::size_t{256} << 20);
+}
+
 TEST_F(ExchangeTest, ScratchFilesThatExportsLeftAreRemovedWhenTheStoreOpensAndNoClientsFile)
 {
     Close();
