@@ -16,6 +16,9 @@ using DependencyEnumerator = Enumerator<IzcsEnumDictionaryDependency, zcsDiction
 
 /// What an export holds besides its snapshot: the file's buffer, and a piece of a value in the making, twice.
 constexpr std::size_t kExportHolds = FileWriter::kBufferSize + (64 << 10);
+/// What each chosen object of an export holds while it is found: a node of the set that sorts the IDs, the ID again,
+/// and its place in the snapshot.
+constexpr std::size_t kChosenObjectCost = 64 + sizeof(zcsID) + sizeof(Version);
 
 std::vector<zcsID> SortedOnce(std::span<const zcsID> ids)
 {
@@ -141,9 +144,12 @@ HRESULT Store::ExportToFile(u32 count, const zcsID* ids, const WCHAR* path)
         const ExchangeFile file(path);
         BudgetCharge charge;
         charge.Take(kExportHolds);
+        // Charged before it is made, so that many exports at once cannot each make one and only then be refused.
+        std::size_t snapshot = 0;
+        charge.Adjust(snapshot, count == 0 ? Objects().Count() * sizeof(Version) : count * kChosenObjectCost);
         std::vector<Version> objects =
             count == 0 ? Objects().OfClass(GUID_NULL) : Objects().FindAll(SortedOnce({ids, count}));
-        charge.Take(objects.capacity() * sizeof(Version));
+        charge.Adjust(snapshot, objects.capacity() * sizeof(Version));
         if (std::ranges::any_of(objects, [](const Version& object) { return !object.entry; }))
             return ZCS_E_OBJECT_NOT_FOUND;
         // Written from a snapshot without a lock, so that commits go on meanwhile.
