@@ -264,17 +264,29 @@ private:
                 ThrowMalformed("a string does not end");
             if (byte < 0x20)
                 ThrowMalformed("a string holds a control character");
+            MakeRoom(text, charged);
             if (byte == '\\')
                 Escaped(text);
             else if (byte < 0x80)
                 text += static_cast<char>(byte);
             else
                 Encoded(byte, text);
-            if (text.capacity() != charged)
-                m_Charge.Adjust(charged, text.capacity());
         }
         m_Charge.Adjust(charged, 0); // whoever keeps it charges it
         return text;
+    }
+
+    /// Room for one more character, charged before it is taken: while the text moves, its old room and its new one are
+    /// both held.
+    void MakeRoom(std::string& text, std::size_t& charged)
+    {
+        constexpr std::size_t kLongestCharacter = 4;
+        if (text.size() + kLongestCharacter <= text.capacity())
+            return;
+        const std::size_t room = std::max<std::size_t>(2 * text.capacity(), 64);
+        m_Charge.Adjust(charged, text.capacity() + room);
+        text.reserve(room);
+        m_Charge.Adjust(charged, text.capacity());
     }
 
     void Escaped(std::string& text)

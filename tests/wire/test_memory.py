@@ -9,7 +9,7 @@ from uuid import uuid4
 
 from client import BUSY, CLIENT_VERSION, E_FAIL, Failure
 from formats import NULL, Add, ChangeList
-from host import HostTest
+from host import HostTest, refused
 from samples import EVERYTHING, new_device, numbered
 
 BUDGET = 256 << 20
@@ -77,6 +77,27 @@ class ManyExports(HostTest):
         # Each holds a snapshot of 100,000 objects, and only those that the budget admits may hold one at once.
         self.assertLess(megabytes(pid, "VmHWM") - before, (budget_mib << 20) / 1e6 + 24)
         author.commit(new_device(1))
+
+
+class LongImports(HostTest):
+    serves = False
+
+    def test_an_import_of_a_string_longer_than_the_budget_is_refused_before_its_room_outgrows_the_budget(self):
+        budget_mib = 16
+        self.host.start("--request-budget", budget_mib)
+        (self.host.exchange / "long.json").write_text(
+            '{"objects": [{"id": "{00000100-0102-0304-0506-0708090A0B0C}", '
+            '"class": "{000000CA-0000-0000-0000-000000000000}", '
+            '"attributes": {"string": "' + "x" * (64 << 20) + '"}}]}')
+        importer = self.client()
+        pid = self.host.process.pid
+        before = megabytes(pid, "VmRSS")
+        with open(f"/proc/{pid}/clear_refs", "w") as peak:
+            peak.write("5")
+        refused(BUSY, importer.ImportFromFile, "long.json")
+        # Growing from half the budget to all of it holds both rooms at once, and that is past the budget.
+        self.assertLess(megabytes(pid, "VmHWM") - before, (budget_mib << 20) / 1e6)
+        importer.commit(new_device(1))
 
 
 class Hoards(HostTest):
