@@ -4,7 +4,9 @@
 //     object := {"id": GUID text, "class": GUID text, "attributes": {name: value...}}
 #pragma once
 
+#include "platform/store/BudgetCharge.h"
 #include "platform/store/Entry.h"
+#include "platform/store/Files.h"
 
 namespace zcsin {
 
@@ -13,9 +15,13 @@ struct ImportedObject {
     std::vector<Field> fields;
 };
 
-std::string FormatExchangeFile(const std::vector<Version>& objects);
+/// Writes the objects to `out` one by one, letting each go once it is written.
+void WriteExchangeFile(std::vector<Version>& objects, TextSink& out);
 
-/// Throws a Fault with ZCS_E_CLASS_NOT_FOUND, or with E_INVALIDARG for whatever else is wrong.
-std::map<zcsID, ImportedObject> ParseExchangeFile(const std::string& text, const Dictionaries& dictionaries);
+/// Reads and checks the whole file before it hands anything back. It holds the text of one object of the file at a
+/// time beside what it has made of the others, and charges that to `charge` as it grows. Throws a Fault with
+/// ZCS_E_CLASS_NOT_FOUND, with ZCS_E_BUSY when the budget runs out, or with E_INVALIDARG for whatever is wrong.
+std::map<zcsID, ImportedObject> ReadExchangeFile(FileReader& file, const Dictionaries& dictionaries,
+                                                 BudgetCharge& charge);
 
 } // namespace zcsin

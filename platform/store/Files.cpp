@@ -6,6 +6,7 @@
 
 #include <vxHost.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ namespace zcsin {
 namespace {
 
 constexpr const char* kExchangeFolder = "/c/ku-rt/exchange";
+constexpr const char* kScratchFolder = ".exporting";
+constexpr mode_t kFolderMode = 0755;
 constexpr off_t kLargestFile = 256 << 20;
 constexpr mode_t kFileMode = 0644;
 constexpr int kMostLinks = 40;
@@ -53,7 +56,8 @@ bool LeadsOut(const fs::path& path)
     return path.empty() || path.is_absolute() || *path.begin() == "..";
 }
 
-std::string ReadOpened(const Descriptor& file)
+/// The size of a regular file that is not too large.
+std::size_t SizeOf(const Descriptor& file)
 {
     struct stat status;
     Checked(fstat(file.Get(), &status));
@@ -61,8 +65,17 @@ std::string ReadOpened(const Descriptor& file)
         ThrowMalformed("not a regular file");
     if (status.st_size > kLargestFile)
         ThrowMalformed("too large");
+    return status.st_size;
+}
 
-    std::string contents(status.st_size, '\0');
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ReadOpened(const Descriptor& file)
+{
+    std::string contents(SizeOf(file), '\0');
     for (std::size_t size = 0; size < contents.size();) {
         const ssize_t count = Checked(TEMP_FAILURE_RETRY(read(file.Get(), &contents[size], contents.size() - size)));
         size += count;
@@ -83,7 +96,15 @@ std::optional<fs::path> LinkAt(int folder, const std::string& name)
     return target;
 }
 
-/// A fresh file of a folder's, open for writing, that is removed when it goes unless it was renamed.
+/// The exports' own folder in the exchange folder, made if it is missing.
+Descriptor OpenScratchFolder(int exchange)
+{
+    if (mkdirat(exchange, kScratchFolder, kFolderMode) != 0 && errno != EEXIST)
+        Checked(-1);
+    return Descriptor(Checked(openat(exchange, kScratchFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
+}
+
+/// A fresh file in a folder, open for writing, that is removed when it goes unless it was renamed.
 class ScratchEntry {
 public:
     explicit ScratchEntry(int folder) : m_Folder(folder)
@@ -110,9 +131,9 @@ public:
 
     int File() const { return m_File.Get(); }
 
-    void RenameTo(const std::string& name)
+    void RenameTo(int folder, const std::string& name)
     {
-        Checked(renameat(m_Folder, m_Name.c_str(), m_Folder, name.c_str()));
+        Checked(renameat(m_Folder, m_Name.c_str(), folder, name.c_str()));
         m_Renamed = true;
     }
 
@@ -138,8 +159,20 @@ ExchangeFile::ExchangeFile(const WCHAR* name)
 
     const fs::path folder = fs::path(vxhost::HostPath(kExchangeFolder)).lexically_normal();
     fs::create_directories(folder);
+    m_Exchange = Descriptor(Checked(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    // The store makes the scratch folder when it opens, so a walk cannot meet one that is made meanwhile.
+    struct stat scratch {};
+    const bool hasScratch = fstatat(m_Exchange.Get(), kScratchFolder, &scratch, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto enter = [&](Descriptor next) {
+        struct stat status;
+        Checked(fstat(next.Get(), &status));
+        if (hasScratch && SameFile(status, scratch))
+            ThrowOutside();
+        return next;
+    };
+
     std::vector<Descriptor> trail; // from the exchange folder to the one that the walk has reached
-    trail.emplace_back(Checked(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    trail.emplace_back(Checked(dup(m_Exchange.Get())));
 
     std::deque<std::string> ahead(relative.begin(), relative.end());
     for (int links = 0; !ahead.empty();) {
@@ -180,18 +213,18 @@ ExchangeFile::ExchangeFile(const WCHAR* name)
             ahead.push_front(part); // it has become a link since it was looked at
             continue;
         }
-        trail.emplace_back(Checked(next));
+        trail.push_back(enter(Descriptor(Checked(next))));
     }
     m_Folder = std::move(trail.back());
 }
 
-std::string ExchangeFile::Read() const
+FileReader ExchangeFile::Open() const
 {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-    return ReadOpened(Descriptor(Checked(openat(m_Folder.Get(), m_Name.c_str(), kFlags))));
+    return FileReader(Descriptor(Checked(openat(m_Folder.Get(), m_Name.c_str(), kFlags))));
 }
 
-void ExchangeFile::Replace(std::string_view contents) const
+void ExchangeFile::Replace(const std::function<void(FileWriter&)>& write) const
 {
     const int folder = m_Folder.Get();
     struct stat status;
@@ -201,13 +234,71 @@ void ExchangeFile::Replace(std::string_view contents) const
         ThrowMalformed("not a regular file");
     }
 
-    ScratchEntry scratch(folder);
-    while (!contents.empty())
-        contents.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(scratch.File(), contents.data(), contents.size()))));
+    const Descriptor scratchFolder = OpenScratchFolder(m_Exchange.Get());
+    ScratchEntry scratch(scratchFolder.Get());
+    FileWriter writer(scratch.File());
+    write(writer);
+    writer.Flush();
     Checked(fchmod(scratch.File(), kFileMode));
     Checked(fsync(scratch.File()));
-    scratch.RenameTo(m_Name);
+    scratch.RenameTo(folder, m_Name);
     Checked(fsync(folder));
+}
+
+void ClearExportScratch()
+{
+    const fs::path exchange = fs::path(vxhost::HostPath(kExchangeFolder));
+    std::error_code ignored;
+    fs::create_directories(exchange, ignored);
+    const Descriptor exchangeFolder(open(exchange.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (exchangeFolder.Get() < 0)
+        return; // and the first export says why
+    mkdirat(exchangeFolder.Get(), kScratchFolder, kFolderMode);
+    const int folder = openat(exchangeFolder.Get(), kScratchFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    DIR* entries = fdopendir(folder);
+    if (!entries) {
+        close(folder);
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        struct stat status;
+        if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode))
+            unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
+FileReader::FileReader(Descriptor file) : m_File(std::move(file)), m_Size(SizeOf(m_File)) {}
+
+std::string_view FileReader::Next()
+{
+    m_Piece.resize(kPieceSize);
+    const ssize_t count = Checked(TEMP_FAILURE_RETRY(read(m_File.Get(), m_Piece.data(), m_Piece.size())));
+    return {m_Piece.data(), static_cast<std::size_t>(count)};
+}
+
+void FileWriter::Append(std::string_view text)
+{
+    if (m_Buffer.size() + text.size() > kBufferSize)
+        Flush();
+    if (text.size() >= kBufferSize)
+        Put(text);
+    else
+        m_Buffer += text;
+}
+
+void FileWriter::Flush()
+{
+    Put(m_Buffer);
+    m_Buffer.clear();
+}
+
+void FileWriter::Put(std::string_view text)
+{
+    while (!text.empty())
+        text.remove_prefix(Checked(TEMP_FAILURE_RETRY(write(m_File, text.data(), text.size()))));
 }
 
 std::string ReadFile(const fs::path& path)

@@ -93,11 +93,19 @@ std::vector<Version> ObjectTable::OfClass(const zcsID& classID) const
 {
     std::vector<Version> versions;
     const std::shared_lock guard(m_Lock);
+    if (classID == GUID_NULL)
+        versions.reserve(m_ByID.size());
     for (const auto& [id, entry] : m_ByID) {
         if (entry->objectClass.AnswersTo(classID))
             versions.push_back({entry, entry->state});
     }
     return versions;
+}
+
+std::size_t ObjectTable::Count() const
+{
+    const std::shared_lock guard(m_Lock);
+    return m_ByID.size();
 }
 
 std::vector<SharedEntry> ObjectTable::Targets(const Entry& entry, zcsAttributeID attribute) const

@@ -52,6 +52,9 @@ public:
     /// In GUID order. The null ID selects every class.
     std::vector<Version> OfClass(const zcsID& classID) const;
 
+    /// How many objects there are.
+    std::size_t Count() const;
+
     /// One place for each reference in the attribute, empty where it names no object.
     std::vector<SharedEntry> Targets(const Entry& entry, zcsAttributeID attribute) const;
 

@@ -1,6 +1,7 @@
 #include "platform/store/Store.h"
 
 #include "platform/store/Fault.h"
+#include "platform/store/Files.h"
 #include "source/Common/zcsOutOfMemory.h"
 #include "source/Servers/stub2/zcsStartupOptions.h"
 
@@ -44,8 +45,12 @@ Store::Store()
 RefPtr<Store> Store::Open()
 {
     const std::scoped_lock guard(s_OpenLock);
-    if (!s_Store)
+    if (!s_Store) {
         s_Store = new Store;
+        // No export runs while the store is closed, so what is left in their folder is what a crash cut short. A store
+        // that fails to open leaves every file as it was.
+        ClearExportScratch();
+    }
     return RefPtr(s_Store);
 }
 

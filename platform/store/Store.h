@@ -3,6 +3,7 @@
 #include "platform/store/Groups.h"
 #include "platform/store/Listeners.h"
 #include "platform/store/Transaction.h"
+#include "platform/store/UserLock.h"
 
 #include <atomic>
 
@@ -106,7 +107,7 @@ private:
     Listeners m_Listeners;
 
     /// One for all users, so that change numbers follow the order of the commits.
-    std::recursive_mutex m_UserLock;
+    UserLock m_UserLock;
 
     std::mutex m_WriteLock; // held by the Transaction
     std::atomic<bool> m_ExpertRuns = false;

@@ -14,6 +14,12 @@ using IDEnumerator = Enumerator<IzcsEnumID, zcsID>;
 using ObjectEnumerator = Enumerator<IzcsEnumObject, IzcsObject*, RefPtr<IzcsObject>>;
 using DependencyEnumerator = Enumerator<IzcsEnumDictionaryDependency, zcsDictionaryDependency>;
 
+/// What an export holds besides its snapshot: the file's buffer, and a piece of a value in the making, twice.
+constexpr std::size_t kExportHolds = FileWriter::kBufferSize + (64 << 10);
+/// What each chosen object of an export holds while it is found: a node of the set that sorts the IDs, the ID again,
+/// and its place in the snapshot.
+constexpr std::size_t kChosenObjectCost = 64 + sizeof(zcsID) + sizeof(Version);
+
 std::vector<zcsID> SortedOnce(std::span<const zcsID> ids)
 {
     const std::set<zcsID> sorted(ids.begin(), ids.end());
@@ -136,11 +142,18 @@ HRESULT Store::ExportToFile(u32 count, const zcsID* ids, const WCHAR* path)
         return E_POINTER;
     return Guarded([&] {
         const ExchangeFile file(path);
-        const std::vector<Version> objects =
+        BudgetCharge charge;
+        charge.Take(kExportHolds);
+        // Charged before it is made, so that many exports at once cannot each make one and only then be refused.
+        std::size_t snapshot = 0;
+        charge.Adjust(snapshot, count == 0 ? Objects().Count() * sizeof(Version) : count * kChosenObjectCost);
+        std::vector<Version> objects =
             count == 0 ? Objects().OfClass(GUID_NULL) : Objects().FindAll(SortedOnce({ids, count}));
+        charge.Adjust(snapshot, objects.capacity() * sizeof(Version));
         if (std::ranges::any_of(objects, [](const Version& object) { return !object.entry; }))
             return ZCS_E_OBJECT_NOT_FOUND;
-        file.Replace(FormatExchangeFile(objects));
+        // Written from a snapshot without a lock, so that commits go on meanwhile.
+        file.Replace([&](FileWriter& writer) { WriteExchangeFile(objects, writer); });
         return S_OK;
     });
 }

@@ -111,7 +111,14 @@ HRESULT Store::ImportStamped(void*, const WCHAR* path, const WCHAR* group, u32* 
 HRESULT Store::ImportFile(const WCHAR* path, const Transaction::Stamp* stamp, IzcsChangeList** changes)
 {
     return Writing(changes, [&] {
-        const std::map<zcsID, ImportedObject> objects = ParseExchangeFile(ExchangeFile(path).Read(), m_Dictionaries);
+        BudgetCharge charge;
+        std::map<zcsID, ImportedObject> objects;
+        {
+            // Read and checked while the other writers go on; the lock is held again to apply.
+            const UserLock::StepAside reading(m_UserLock);
+            FileReader file = ExchangeFile(path).Open();
+            objects = ReadExchangeFile(file, m_Dictionaries, charge);
+        }
 
         // All objects come first, since each may refer to any other.
         Transaction transaction(*this, Author::Store);

@@ -20,4 +20,13 @@ std::u16string Folded(const WCHAR* text);
 
 std::string GuidText(const GUID& guid);
 
+/// Where text goes piece by piece, so that a large text is never held whole.
+class TextSink {
+public:
+    virtual void Append(std::string_view text) = 0;
+
+protected:
+    ~TextSink() = default;
+};
+
 } // namespace zcsin

@@ -2,6 +2,7 @@
 
 #include "ku/qlb/ByteOrder.h"
 #include "platform/store/Text.h"
+#include "source/Common/zcsAlloc.h"
 
 #include <bit>
 #include <cmath>
@@ -26,6 +27,7 @@ std::string ToHex(std::span<const u8> bytes)
 std::vector<u8> FromHex(std::string_view text)
 {
     std::vector<u8> bytes;
+    bytes.reserve(text.size() / 2);
     for (; !text.empty(); text.remove_prefix(2)) {
         const int high = ku::qlb::HexDigitValue(static_cast<u8>(text[0]));
         const int low = text.size() > 1 ? ku::qlb::HexDigitValue(static_cast<u8>(text[1])) : -1;
@@ -146,6 +148,27 @@ Value NullableArrayValue(_zcsAttributeType type, zcsArray<Element> _zcsValue::*m
     return ArrayValue(type, member, ToElements(json, convert));
 }
 
+/// Straight into the value's block, as a blob's text may be large.
+Value BlobFromHex(std::string_view text)
+{
+    if (text.empty() || text.size() % 2 != 0)
+        return ArrayValue(zcsBlobType, &_zcsValue::blob, FromHex(text));
+
+    OwnedValue value;
+    _zcsValue& blob = *value.Get();
+    blob.type = zcsBlobType;
+    AllocPtr<u8> bytes = zcsAllocOrThrow<u8>(text.size() / 2);
+    for (std::size_t i = 0; i < text.size() / 2; ++i) {
+        const int high = ku::qlb::HexDigitValue(static_cast<u8>(text[2 * i]));
+        const int low = ku::qlb::HexDigitValue(static_cast<u8>(text[2 * i + 1]));
+        if (high < 0 || low < 0)
+            ThrowMalformed("expected pairs of hexadecimal digits");
+        bytes.Get()[i] = static_cast<u8>(high << 4 | low);
+    }
+    blob.blob = {static_cast<u32>(text.size() / 2), bytes.Detach()};
+    return Share(std::move(value));
+}
+
 Value StringArrayValue(const Json& json)
 {
     std::vector<std::u16string> texts = ToElements(json, ToUnits);
@@ -154,7 +177,106 @@ Value StringArrayValue(const Json& json)
     return ArrayValue(zcsStringArrayType, &_zcsValue::stringArray, pointers);
 }
 
+/// What a value's text is made in pieces of: units of a string, or bytes of a blob.
+constexpr std::size_t kPiece = 4096;
+
+constexpr bool IsHighSurrogate(u16 unit)
+{
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+constexpr bool IsLowSurrogate(u16 unit)
+{
+    return unit >= 0xDC00 && unit < 0xE000;
+}
+
+bool HasLoneSurrogate(std::u16string_view units)
+{
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+            ++i;
+        else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i]))
+            return true;
+    }
+    return false;
+}
+
+template <typename Element, typename Write>
+void WriteElements(const zcsArray<Element>& array, TextSink& out, Write write)
+{
+    if (array.count == kNullArrayCount) {
+        out.Append("null");
+        return;
+    }
+    const char* separator = "";
+    out.Append("[");
+    for (const Element& element : array) {
+        out.Append(std::exchange(separator, ","));
+        write(element);
+    }
+    out.Append("]");
+}
+
+void WriteText(const WCHAR* text, TextSink& out)
+{
+    const std::u16string_view units = ku::qlb::osdep::ViewOf(text);
+    if (HasLoneSurrogate(units)) {
+        const char* separator = "";
+        out.Append("[");
+        for (const u16 unit : units) {
+            out.Append(std::exchange(separator, ","));
+            out.Append(std::to_string(unit));
+        }
+        out.Append("]");
+        return;
+    }
+    // Escaping goes character by character, so the pieces' texts make the whole text's; a pair stays in one piece.
+    out.Append("\"");
+    for (std::u16string_view rest = units; !rest.empty();) {
+        std::size_t size = std::min(rest.size(), kPiece);
+        if (size < rest.size() && IsHighSurrogate(rest[size - 1]))
+            --size;
+        const std::string piece = Json(*ToUtf8(rest.substr(0, size))).dump();
+        out.Append(std::string_view(piece).substr(1, piece.size() - 2));
+        rest.remove_prefix(size);
+    }
+    out.Append("\"");
+}
+
+void WriteHex(std::span<const u8> bytes, TextSink& out)
+{
+    out.Append("\"");
+    for (; !bytes.empty(); bytes = bytes.subspan(std::min(bytes.size(), kPiece)))
+        out.Append(ToHex(bytes.first(std::min(bytes.size(), kPiece))));
+    out.Append("\"");
+}
+
 } // namespace
+
+void WriteValueJson(const _zcsValue& value, TextSink& out)
+{
+    const auto dumped = [&](const auto& element) { out.Append(ToJson(element).dump()); };
+    switch (value.type) {
+    case zcsStringType:
+        return WriteText(value.string, out);
+    case zcsBlobType:
+        return WriteHex({value.blob.begin(), value.blob.end()}, out);
+    case zcsI32ArrayType:
+        return WriteElements(value.i32Array, out, dumped);
+    case zcsU32ArrayType:
+        return WriteElements(value.u32Array, out, dumped);
+    case zcsF64ArrayType:
+        return WriteElements(value.f64Array, out, dumped);
+    case zcsStringArrayType:
+        return WriteElements(value.stringArray, out, [&](const WCHAR* text) { WriteText(text, out); });
+    case zcsReferenceArrayType:
+        return WriteElements(value.referenceArray, out, dumped);
+    case zcsGuidArrayType:
+        return WriteElements(value.guidArray, out, dumped);
+    default:
+        out.Append(ValueToJson(value).dump());
+    }
+}
 
 Json ValueToJson(const _zcsValue& value)
 {
@@ -208,7 +330,7 @@ Value ValueFromJson(_zcsAttributeType type, const Json& json)
         return CopyValue(Borrow(type, &_zcsValue::guid, &guid));
     }
     case zcsBlobType:
-        return ArrayValue(type, &_zcsValue::blob, FromHex(ToText(json)));
+        return BlobFromHex(ToText(json));
     case zcsI32ArrayType:
         return ArrayValue(type, &_zcsValue::i32Array, ToElements(json, ToInteger<i32>));
     case zcsU32ArrayType:

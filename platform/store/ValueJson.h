@@ -10,11 +10,15 @@
 #pragma once
 
 #include "platform/store/Json.h"
+#include "platform/store/Text.h"
 #include "platform/store/Value.h"
 
 namespace zcsin {
 
 Json ValueToJson(const _zcsValue& value);
+
+/// The text of ValueToJson(value).dump() in pieces, so that no more than a small piece of a large value is held twice.
+void WriteValueJson(const _zcsValue& value, TextSink& out);
 
 /// Throws a Fault when the JSON is no value of this type.
 Value ValueFromJson(_zcsAttributeType type, const Json& json);

@@ -2,6 +2,8 @@
 
 #include "tests/contexts/ContextTest.h"
 
+#include <malloc.h>
+
 namespace {
 
 constexpr u32 kUntouched = 77;
@@ -63,6 +65,41 @@ TEST_F(ContextStoreChanges, AnImportIsAppliedAndStampedUnderTheLockAndThenPassed
 
     EXPECT_EQ(Import(kStampingUser), (Answer{S_OK, {}, kUntouched})) << "nothing differs any more";
     EXPECT_EQ(m_Log.Take(), (Calls{"lock 71", "import g", "unlock 71"}));
+}
+
+/// What the heap holds, small blocks and large ones.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+/// Notes what the heap holds while the others are told.
+class ContextLargeImport : public ContextStoreChanges {
+protected:
+    HRESULT NotifyChanges(const ku::qlb::String& clientName, u32 size, const u8* data, BOOL excludeOriginator) override
+    {
+        m_HeapWhenTelling = HeapInUse();
+        return ContextStoreChanges::NotifyChanges(clientName, size, data, excludeOriginator);
+    }
+
+    std::size_t m_HeapWhenTelling = 0;
+};
+
+TEST_F(ContextLargeImport, ALargeImportIsHeldOnceForTheReplyWhileTheOthersAreTold)
+{
+    constexpr std::size_t kUnits = 4 << 20;
+    constexpr std::size_t kValueBytes = kUnits * sizeof(WCHAR);
+    m_Root.Write("/c/ku-rt/exchange/in", R"({"objects": [{"id": "{00000001-0000-0000-0000-000000000000}",
+        "class": "{000000CB-0000-0000-0000-000000000000}", "attributes": {"name": ")" +
+                                             std::string(kUnits, 'x') + R"("}}]})");
+    const std::size_t heapBefore = HeapInUse();
+    const Answer answer = Import(kPlainUser);
+    ASSERT_EQ(answer.result, S_OK);
+    ASSERT_EQ(m_FannedOut.size(), 1U);
+    EXPECT_EQ(m_FannedOut[0], answer.bytes);
+    // The stored value, the store's list and the reply; not the list's saved bytes a second time beside the reply.
+    EXPECT_LT(m_HeapWhenTelling - heapBefore, 3 * kValueBytes + kValueBytes / 2);
 }
 
 TEST_F(ContextStoreChanges, TheExpertsChangesAreStampedUnderTheLockAndAppliedAfterQueuing)

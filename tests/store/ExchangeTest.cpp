@@ -1,7 +1,11 @@
 #include "platform/store/Fault.h"
 #include "platform/store/Files.h"
 #include "tests/store/StoreTest.h"
+#include "tests/support/Faults.h"
 
+#include <rpcHost.h>
+
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -11,6 +15,23 @@ namespace {
 using List = ClientList;
 
 constexpr auto kFileNotFound = static_cast<HRESULT>(0x80070002);
+
+// The fault sites where an export is about to write an object, and an import to keep one that it has read.
+constexpr const char* kExchangeFile = "platform/store/ExchangeFile";
+constexpr int kObjectWrittenSite = 30;
+constexpr int kObjectReadSite = 60;
+
+Bytes Blob(std::size_t size, u8 byte)
+{
+    return Hex("07") + U32(size) + Bytes(size, byte);
+}
+
+/// What the heap holds, small blocks and large ones.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
 
 class ExchangeTest : public StoreTest {
 protected:
@@ -73,7 +94,135 @@ TEST_F(ExchangeTest, AnExportIsReadableJsonOfTheChosenObjects)
   {"id": "{00000003-0000-0000-0000-000000000000}", "class": "{000000CB-0000-0000-0000-000000000000}", "attributes": {}}
 ]}
 )");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Root.Host(InFolder(""))), {}), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(m_Root.Host(InFolder(".exporting"))));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Root.Host(InFolder(""))), {}), 2);
+}
+
+TEST_F(ExchangeTest, AnExportWritesAsItGoesWithinItsShareOfTheBudgetAndAnotherIsRefusedBeyondIt)
+{
+    constexpr u32 kObjects = 8;
+    constexpr std::size_t kBlobSize = 1 << 20; // each takes 2 MiB of the file
+    List list;
+    for (u32 id = 1; id <= kObjects; ++id)
+        list.Add(id, kEverything).Set(id, {Blob(kBlobSize, id)});
+    ASSERT_EQ(Commit(list), S_OK);
+    const std::vector<Bytes> exported = Contents();
+    m_Root.Write(InFolder("second.json"), "old");
+    // An export holds 128 KiB besides its snapshot: room for one at a time.
+    constexpr std::size_t kBudget = 192 << 10;
+    RpcHostSetRequestBudget(kBudget);
+
+    {
+        std::future<HRESULT> first;
+        PausedSite pause(kExchangeFile, kObjectWrittenSite, kObjects / 2);
+        const std::size_t heapBefore = HeapInUse();
+        first = std::async(std::launch::async, [&] { return Export(u"first.json"); });
+        pause.AwaitArrival();
+        EXPECT_LT(HeapInUse() - heapBefore, kBlobSize);
+        EXPECT_EQ(Export(u"second.json"), ZCS_E_BUSY);
+        EXPECT_EQ(m_Root.Read(InFolder("second.json")), "old");
+        pause.Resume();
+        EXPECT_EQ(first.get(), S_OK);
+    }
+    EXPECT_EQ(Export(u"second.json"), S_OK);
+    EXPECT_TRUE(std::filesystem::is_empty(m_Root.Host(InFolder(".exporting"))));
+    EXPECT_TRUE(RpcHostTakeBudget(kBudget)); // all given back
+    RpcHostGiveBackBudget(kBudget);
+
+    RpcHostSetRequestBudget(std::size_t{256} << 20);
+    List removeAll;
+    for (u32 id = 1; id <= kObjects; ++id)
+        removeAll.Remove(id);
+    for (const char16_t* name : {u"first.json", u"second.json"}) {
+        ASSERT_EQ(Commit(removeAll), S_OK);
+        EXPECT_EQ(Import(name), S_OK);
+        EXPECT_EQ(Contents(), exported);
+    }
+}
+
+TEST_F(ExchangeTest, AnImportReadsItsFileWhileAnotherWriterCommits)
+{
+    AddOneOfEachType();
+    m_Root.Write(InFolder("in.json"), FileWith(R"("i32": -2)"));
+    const auto locks = Service<IzcsTransactionLockCfg>();
+
+    // As a client's request does: the user lock, and the store's call at once.
+    const auto locked = [&](const zcsID& user, const std::function<HRESULT()>& call) {
+        locks->LockUser(user);
+        const HRESULT result = call();
+        locks->UnlockUser(user);
+        return result;
+    };
+    std::future<HRESULT> importing;
+    std::future<HRESULT> committing;
+    PausedSite pause(kExchangeFile, kObjectReadSite, /*skip=*/1);
+    importing = std::async(std::launch::async, [&] { return locked(Id(100), [&] { return Import(u"in.json"); }); });
+    pause.AwaitArrival();
+    committing = std::async(std::launch::async, [&] {
+        RefPtr<IzcsChangeList> changes;
+        return locked(Id(101),
+                      [&] { return Service<IzcsAtomicCommit>()->Commit(List().Add(7).Loaded().Get(), changes.Out()); });
+    });
+    EXPECT_EQ(committing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    pause.Resume();
+    EXPECT_EQ(committing.get(), S_OK);
+    EXPECT_EQ(importing.get(), S_OK);
+    EXPECT_EQ(Select(), (Ids{1, 2, 3, 7, 9}));
+    EXPECT_EQ(I32Of(Object(1)), -2);
+}
+
+TEST_F(ExchangeTest, WhatAnImportHoldsOfManySmallValuesIsChargedToTheBudget)
+{
+    constexpr int kObjects = 2000;
+    std::string emptyStrings = R"("")";
+    for (int i = 1; i < 200; ++i)
+        emptyStrings += R"(, "")";
+    std::string objects;
+    for (int id = 16; id < 16 + kObjects; ++id) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "{%08X-0102-0304-0506-0708090A0B0C}", id);
+        objects += std::string(objects.empty() ? "" : ",") + R"({"id": ")" + guid +
+                   R"(", "class": "{000000CA-0000-0000-0000-000000000000}", "attributes": {"string_array": [)" +
+                   emptyStrings + "]}}";
+    }
+    m_Root.Write(InFolder("small.json"), R"({"objects": [)" + objects + "]}");
+    constexpr std::size_t kBudget = 64 << 20;
+    RpcHostSetRequestBudget(kBudget);
+
+    std::future<HRESULT> importing;
+    {
+        PausedSite pause(kExchangeFile, kObjectReadSite, /*skip=*/kObjects - 1);
+        const std::size_t heapBefore = HeapInUse();
+        importing = std::async(std::launch::async, [&] { return Import(u"small.json"); });
+        pause.AwaitArrival();
+        const std::size_t held = HeapInUse() - heapBefore;
+        const bool leftMore = RpcHostTakeBudget(kBudget - held + 1);
+        if (leftMore)
+            RpcHostGiveBackBudget(kBudget - held + 1);
+        EXPECT_FALSE(leftMore) << held << " bytes held, not all of them charged";
+    }
+    EXPECT_EQ(importing.get(), S_OK);
+    RpcHostSetRequestBudget(std::size_t{256} << 20);
+}
+
+TEST_F(ExchangeTest, ScratchFilesThatExportsLeftAreRemovedWhenTheStoreOpensAndNoClientsFile)
+{
+    Close();
+    m_Root.Write(InFolder(".exporting/.partial-123"), "half");
+    m_Root.Write(InFolder(".partial-456"), "a client's");
+    m_Root.Write(InFolder("sub/.partial-789"), "a client's");
+    ASSERT_EQ(Open(), S_OK);
+
+    EXPECT_FALSE(m_Root.Exists(InFolder(".exporting/.partial-123")));
+    EXPECT_EQ(m_Root.Read(InFolder(".partial-456")), "a client's");
+    EXPECT_EQ(m_Root.Read(InFolder("sub/.partial-789")), "a client's");
+
+    // Nor can a client name a file in the scratch folder, so that none of its files lies there.
+    std::filesystem::create_symlink(".exporting", m_Root.Host(InFolder("scratch")));
+    for (const char16_t* name : {u".exporting/x.json", u"scratch/x.json", u"sub/../.exporting/x.json"}) {
+        EXPECT_EQ(Export(name), E_ACCESSDENIED);
+        EXPECT_EQ(Import(name), E_ACCESSDENIED);
+    }
 }
 
 TEST_F(ExchangeTest, ARoundTripLosesNothing)
@@ -120,6 +269,19 @@ TEST_F(ExchangeTest, AnImportCommitsOnlyWhatDiffers)
     EXPECT_EQ(Select(), (Ids{1, 2, 3, 9}));
 }
 
+TEST_F(ExchangeTest, AnImportTakesEveryEscapeOfJson)
+{
+    AddOneOfEachType();
+    ASSERT_EQ(ImportText(FileWith(R"("string": "\u00e9\uD83D\uDE00\n\"\\\/\b\f\r\t", "i32": -0, "f64": 2.5E-1)")),
+              S_OK);
+    ASSERT_EQ(Export(u"out.json", {Id(1)}), S_OK);
+
+    const std::string exported = m_Root.Read(InFolder("out.json"));
+    EXPECT_THAT(exported, testing::HasSubstr("\"string\": \"é😀\\n\\\"\\\\/\\b\\f\\r\\t\""));
+    EXPECT_THAT(exported, testing::HasSubstr("\"i32\": 0,"));
+    EXPECT_THAT(exported, testing::HasSubstr("\"f64\": 0.25,"));
+}
+
 TEST_F(ExchangeTest, ABadFileChangesNothing)
 {
     AddOneOfEachType();
@@ -130,15 +292,42 @@ TEST_F(ExchangeTest, ABadFileChangesNothing)
     for (const std::string& text :
          {std::string(), std::string("[]"), std::string(R"({"objects": [7]})"), std::string(1'000'000, '['),
           FileWith("").substr(0, 200), FileWith("") + '\0' + 'x', FileWith("", "CB"), repeated,
-          FileWith(R"("i32": 1, "i32": 2)"), std::string(R"({"objects": [7], "objects": []})")})
+          FileWith(R"("i32": 1, "i32": 2)"), std::string(R"({"objects": [7], "objects": []})"),
+          std::string(R"({"objects": [],})"), std::string(R"({"objects": []]})"), std::string(R"({"objects": []} x)"),
+          std::string("{'objects': []}"), std::string(R"({"objects" []})")})
         EXPECT_EQ(ImportText(text), E_INVALIDARG) << text.substr(0, 400);
 
-    for (const char* attribute :
-         {R"("none": 1)", R"("i32": 2147483648)", R"("i32": 1.5)", R"("i32": "1")", R"("u32": -1)",
-          R"("u32": 18446744073709551616)", R"("f64": 1e999)", R"("f64": "NaN:0000000000000000")",
-          R"("string": "\ud800")", R"("string": "a\u0000")", R"("string": [65536])", R"("string": [0])",
-          "\"string\": \"\xF0\x9F\"", R"("guid": "{1}")", R"("blob": "ABC")", R"("blob": "GG")", R"("i32_array": null)",
-          R"("i32_array": [[1]])", R"("reference_array": [{}])"})
+    for (const char* attribute : {R"("none": 1)",
+                                  R"("i32": 2147483648)",
+                                  R"("i32": 1.5)",
+                                  R"("i32": "1")",
+                                  R"("u32": -1)",
+                                  R"("u32": 18446744073709551616)",
+                                  R"("f64": 1e999)",
+                                  R"("f64": "NaN:0000000000000000")",
+                                  R"("string": "\ud800")",
+                                  R"("string": "a\u0000")",
+                                  R"("string": [65536])",
+                                  R"("string": [0])",
+                                  "\"string\": \"\xF0\x9F\"",
+                                  R"("guid": "{1}")",
+                                  R"("blob": "ABC")",
+                                  R"("blob": "GG")",
+                                  R"("i32_array": null)",
+                                  R"("i32_array": [[1]])",
+                                  R"("reference_array": [{}])",
+                                  R"("i32": 01)",
+                                  R"("i32": -)",
+                                  R"("f64": 1.)",
+                                  R"("i32": tru)",
+                                  R"("string": "\q")",
+                                  R"("string": "\u12")",
+                                  R"("string": "\udc00")",
+                                  "\"string\": \"a\tb\"",
+                                  "\"string\": \"\xC0\xAF\"",
+                                  "\"string\": \"\xED\xA0\x80\"",
+                                  "\"string\": \"\xF4\x90\x80\x80\"",
+                                  R"("string": "a)"})
         EXPECT_EQ(ImportText(FileWith(attribute)), E_INVALIDARG) << attribute;
 
     EXPECT_EQ(ImportText(FileWith("", "EE")), ZCS_E_CLASS_NOT_FOUND);
@@ -211,11 +400,21 @@ TEST_F(ExchangeTest, AFileStaysInTheFolderItWasFoundInWhateverIsSwappedMeanwhile
     m_Root.Write("/c/ku-rt/system/x.json", "the system's");
     const zcsin::ExchangeFile exported(u"real/x.json");
     const zcsin::ExchangeFile imported(u"real/x.json");
+    const auto replace = [&](std::string_view text) {
+        exported.Replace([&](zcsin::FileWriter& writer) { writer.Append(text); });
+    };
+    const auto read = [&] {
+        zcsin::FileReader file = imported.Open();
+        std::string text;
+        for (std::string_view piece; !(piece = file.Next()).empty();)
+            text += piece;
+        return text;
+    };
 
     std::filesystem::rename(m_Root.Host(InFolder("real")), m_Root.Host(InFolder("held")));
     std::filesystem::create_symlink("../system", m_Root.Host(InFolder("real")));
-    exported.Replace("new");
-    EXPECT_EQ(imported.Read(), "new");
+    replace("new");
+    EXPECT_EQ(read(), "new");
     EXPECT_EQ(m_Root.Read(InFolder("held/x.json")), "new");
 
     // A link put in the file's own place is neither read through nor written through.
@@ -229,8 +428,8 @@ TEST_F(ExchangeTest, AFileStaysInTheFolderItWasFoundInWhateverIsSwappedMeanwhile
             return fault.Result();
         }
     };
-    EXPECT_EQ(resultOf([&] { imported.Read(); }), E_ACCESSDENIED);
-    EXPECT_EQ(resultOf([&] { exported.Replace("newer"); }), E_ACCESSDENIED);
+    EXPECT_EQ(resultOf([&] { read(); }), E_ACCESSDENIED);
+    EXPECT_EQ(resultOf([&] { replace("newer"); }), E_ACCESSDENIED);
     EXPECT_EQ(m_Root.Read("/c/ku-rt/system/x.json"), "the system's");
 }
 

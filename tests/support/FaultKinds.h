@@ -25,6 +25,7 @@ inline const GrowthSites kGrowthSites[] = {
     {"./source/Servers/Out/Server/zcsRpcChangeRecorder", {30, 44}},
     {"source/Servers/Out/Server/zcsRpcNotifierQueue", {48}},
     {"source/Servers/Out/Server/zcsContextManager", {487, 736, 849}},
+    {"platform/store/ExchangeFile", {30, 60}},
 };
 
 /// Empty when the site is of its kind, else what is wrong with it.

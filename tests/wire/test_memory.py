@@ -1,5 +1,5 @@
 """The server's memory stays within the reach of its limits, and goes back: after large commits from several clients at
-once, and after a client that hoarded what it may keep between requests."""
+once, while many exports run at once, and after a client that hoarded what it may keep between requests."""
 
 import struct
 import time
@@ -7,10 +7,10 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from uuid import uuid4
 
-from client import CLIENT_VERSION, E_FAIL, Failure
-from formats import ChangeList
-from host import HostTest
-from samples import new_device
+from client import BUSY, CLIENT_VERSION, E_FAIL, Failure
+from formats import NULL, Add, ChangeList
+from host import HostTest, refused
+from samples import EVERYTHING, new_device, numbered
 
 BUDGET = 256 << 20
 LARGE_COMMITS = 4
@@ -45,6 +45,59 @@ class LargeCommits(HostTest):
             self.assertLess(time.monotonic() - finished, 5)
             time.sleep(0.05)
         self.client().commit(new_device(1))
+
+
+class ManyExports(HostTest):
+    serves = False
+
+    def test_many_exports_at_once_of_a_store_of_many_objects_stay_within_the_budget(self):
+        budget_mib, exports = 16, 32
+        self.host.start("--request-budget", budget_mib)
+        author = self.client()
+        for first in range(0, 100_000, 5000):
+            added = [Add(EVERYTHING, numbered(0x10000 + n)) for n in range(first, first + 5000)]
+            author.commit(ChangeList(added=added))
+
+        pid = self.host.process.pid
+        exporters = [self.client() for _ in range(exports)]
+        before = megabytes(pid, "VmRSS")
+        with open(f"/proc/{pid}/clear_refs", "w") as peak:
+            peak.write("5")
+        for number, exporter in enumerate(exporters):
+            exporter.send("ExportToFile", [NULL], f"{number}.json")
+        results = []
+        for exporter in exporters:
+            try:
+                results.append(exporter.receive("ExportToFile").result)
+            except Failure as failure:
+                results.append(failure.reply.result)
+
+        self.assertIn(0, results)
+        self.assertEqual(set(results) - {0, BUSY}, set())
+        # Each holds a snapshot of 100,000 objects, and only those that the budget admits may hold one at once.
+        self.assertLess(megabytes(pid, "VmHWM") - before, (budget_mib << 20) / 1e6 + 24)
+        author.commit(new_device(1))
+
+
+class LongImports(HostTest):
+    serves = False
+
+    def test_an_import_of_a_string_longer_than_the_budget_is_refused_before_its_room_outgrows_the_budget(self):
+        budget_mib = 16
+        self.host.start("--request-budget", budget_mib)
+        (self.host.exchange / "long.json").write_text(
+            '{"objects": [{"id": "{00000100-0102-0304-0506-0708090A0B0C}", '
+            '"class": "{000000CA-0000-0000-0000-000000000000}", '
+            '"attributes": {"string": "' + "x" * (64 << 20) + '"}}]}')
+        importer = self.client()
+        pid = self.host.process.pid
+        before = megabytes(pid, "VmRSS")
+        with open(f"/proc/{pid}/clear_refs", "w") as peak:
+            peak.write("5")
+        refused(BUSY, importer.ImportFromFile, "long.json")
+        # Growing from half the budget to all of it holds both rooms at once, and that is past the budget.
+        self.assertLess(megabytes(pid, "VmHWM") - before, (budget_mib << 20) / 1e6)
+        importer.commit(new_device(1))
 
 
 class Hoards(HostTest):

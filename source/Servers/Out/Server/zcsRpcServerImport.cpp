@@ -104,10 +104,13 @@ HRESULT CzcsRpcContext::QueueOnStore(IzcsChangeList* changes)
 HRESULT CzcsRpcContext::ReplyAndFanOut(IzcsChangeList* changes, const AllocationSite& site, u8** buffer, u32* size)
 {
     const XKeptWriteReplies kept;
-    CzcsOutputStream stream;
-    if (const HRESULT saved = SerializeChangesToStream(changes, stream); FAILED(saved))
-        return UnlessOutOfMemory(saved);
-    CopyToReply(stream, site, buffer, size);
-    NotifyOtherClients(stream.Size(), stream.Data(), /*excludeOriginator=*/TRUE);
+    {
+        CzcsOutputStream stream;
+        if (const HRESULT saved = SerializeChangesToStream(changes, stream); FAILED(saved))
+            return UnlessOutOfMemory(saved);
+        CopyToReply(stream, site, buffer, size);
+    }
+    // The others hear the reply's own bytes, so that a large list is not held a third time while it is queued.
+    NotifyOtherClients(*size, *buffer, /*excludeOriginator=*/TRUE);
     return S_OK;
 }
