@@ -122,6 +122,50 @@ TEST_F(HostingTest, AnEnumeratorCountsTheMatchesThatTheStoreKeepsForIt)
     EXPECT_EQ(cloned, 492);
 }
 
+TEST_F(HostingTest, AnEnumeratorCountsARemovedObjectThatItKeepsAndSkipsItPastTheLimit)
+{
+    // Two of them fit in the 16 MiB that a client may hold, and three do not.
+    constexpr std::size_t kBlob = std::size_t{6} << 20;
+    m_Store.Seed(ClientList().Add(50, kEverything).Set(50, {BlobValue(kBlob)}));
+    m_Store.Seed(ClientList().Add(51, kEverything).Set(51, {BlobValue(kBlob)}));
+
+    const Bytes everything = U32(2);
+    const auto open = [&](void* client) {
+        void* enumerator = nullptr;
+        EXPECT_EQ(zcsRpcEnumCreate(nullptr, client, 0, FALSE, FALSE, everything.size(), everything.data(), &enumerator),
+                  S_OK);
+        return enumerator;
+    };
+    const auto fetch = [](void* enumerator) {
+        ReplyPtr<u8> records;
+        u32 fetched = 0;
+        u32 size = 0;
+        EXPECT_TRUE(SUCCEEDED(zcsRpcEnumNextObject(nullptr, enumerator, 10, &fetched, records.Out(), &size)));
+        EXPECT_EQ(zcsRpcEnumReset(nullptr, enumerator), S_OK);
+        return fetched;
+    };
+
+    void* const hoarder = Create(u"hoarder");
+    void* const other = Create(u"other");
+    std::vector<void*> hoarded{open(hoarder), open(hoarder), open(hoarder)};
+    void* const others = open(other);
+    m_Store.Seed(ClientList().Remove(50));
+
+    std::vector<u32> fetched;
+    std::ranges::transform(hoarded, std::back_inserter(fetched), fetch);
+    EXPECT_THAT(fetched, testing::UnorderedElementsAre(4, 4, 3)) << "one of them let the removed object go";
+    EXPECT_EQ(fetch(others), 4u) << "another client pays for its own";
+
+    // What they kept goes back with them, and makes room for the next.
+    for (void*& each : hoarded)
+        ASSERT_EQ(zcsRpcEnumDestroy(nullptr, &each), S_OK);
+    hoarded = {open(hoarder), open(hoarder)};
+    m_Store.Seed(ClientList().Remove(51));
+    EXPECT_EQ(fetch(hoarded[0]), 3u);
+    EXPECT_EQ(fetch(hoarded[1]), 3u);
+    EXPECT_EQ(fetch(others), 4u);
+}
+
 TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItCompletesThem)
 {
     void* const hoarder = Create(u"hoarder");
