@@ -166,6 +166,41 @@ TEST_F(HostingTest, AnEnumeratorCountsARemovedObjectThatItKeepsAndSkipsItPastThe
     EXPECT_EQ(fetch(others), 4u);
 }
 
+TEST_F(HostingTest, TheHandlesOfFailedCreatesCountAsEnumeratorsUntilTheyAreRunDown)
+{
+    const Bytes unknownClass = U32(1) + GuidBytes(0xEE) + U32(0) + U32(0) + U32(0);
+    const auto fail = [&](void* client, void** failed) {
+        return zcsRpcEnumCreate(nullptr, client, 0, FALSE, FALSE, unknownClass.size(), unknownClass.data(), failed);
+    };
+    void* const hoarder = Create(u"hoarder");
+    std::vector<void*> failed(4096);
+    for (void*& each : failed)
+        ASSERT_EQ(fail(hoarder, &each), ZCS_E_CLASS_NOT_FOUND);
+
+    void* refused = HandleOf(9);
+    EXPECT_EQ(fail(hoarder, &refused), E_FAIL);
+    EXPECT_EQ(refused, nullptr);
+    const Bytes everything = U32(2);
+    EXPECT_EQ(zcsRpcEnumCreate(nullptr, hoarder, 0, FALSE, TRUE, everything.size(), everything.data(), &refused),
+              E_FAIL)
+        << "they count as any other enumerator";
+
+    void* kept = failed.back();
+    zcsID id;
+    u32 fetched = 0;
+    EXPECT_EQ(zcsRpcEnumNext(nullptr, kept, 1, &id, &fetched), ZCS_E_NO_CONNECTION);
+    EXPECT_EQ(zcsRpcEnumDestroy(nullptr, &kept), E_INVALIDARG);
+    EXPECT_EQ(kept, failed.back()) << "the client cannot destroy it";
+
+    void* theNewcomers = nullptr;
+    EXPECT_EQ(fail(Create(u"newcomer"), &theNewcomers), ZCS_E_CLASS_NOT_FOUND);
+    EXPECT_NE(theNewcomers, nullptr);
+
+    zcsRpcEnumContext_rundown(failed.back());
+    EXPECT_EQ(fail(hoarder, &failed.back()), ZCS_E_CLASS_NOT_FOUND) << "what has been run down makes room";
+    EXPECT_NE(failed.back(), nullptr);
+}
+
 TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItCompletesThem)
 {
     void* const hoarder = Create(u"hoarder");

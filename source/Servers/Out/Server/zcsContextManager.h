@@ -60,13 +60,18 @@ public:
 
     // Enumerators, whose handles are their addresses: zcsContextManagerEnums.cpp
 
-    /// Both answer ZCS_E_HOLDS_TOO_MUCH when the context's client holds as many enumerators as it may.
-    HRESULT CreateEnumContext(void* serverHandle, u32 identity, bool objects, bool ids, u32 querySize, const u8* query,
-                              void** handle);
+    /// Both answer ZCS_E_HOLDS_TOO_MUCH when the context's client holds as many enumerators as it may. A create that
+    /// fails otherwise leaves a handle that names no enumerator, which counts as one against the client of the context,
+    /// or else of `associationGroup`, until it is run down; past the client's limits it too is refused.
+    HRESULT CreateEnumContext(std::optional<u32> associationGroup, void* serverHandle, u32 identity, bool objects,
+                              bool ids, u32 querySize, const u8* query, void** handle);
     HRESULT CloneEnumContext(CzcsRpcEnum& original, void** handle);
 
     /// E_INVALIDARG for a handle that is no live enumerator.
     HRESULT DestroyEnumContext(void* handle);
+
+    /// The same, but it also ends the handle of a failed create.
+    HRESULT RunDownEnumContext(void* handle);
 
     /// ZCS_E_NO_CONNECTION for a handle that is no live enumerator.
     HRESULT LookupEnumContext(void* handle, std::shared_ptr<CzcsRpcEnum>& enumerator);
@@ -123,6 +128,9 @@ private:
     HRESULT RunInjectionTests();
 
     HRESULT AsyncGetCfg(u32 mode, u32 clientVersion);
+    HRESULT MakeEnumContext(void* serverHandle, u32 identity, bool objects, bool ids, u32 querySize, const u8* query,
+                            std::shared_ptr<CzcsHoldings>& holdings, void** handle);
+    HRESULT KeepFailedEnumContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure, void** handle);
     void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
                         std::shared_ptr<const CzcsHeldShare> matches, void** handle);
 
@@ -145,7 +153,7 @@ private:
     std::map<int, std::unique_ptr<CzcsRpcContext>> m_Contexts;
 
     struct XHeldEnum {
-        std::shared_ptr<CzcsRpcEnum> enumerator;
+        std::shared_ptr<CzcsRpcEnum> enumerator; // null for the handle of a failed create
         CzcsHeldShare share;
         std::shared_ptr<const CzcsHeldShare> matches; // the store's, which its clones share until the last has gone
     };
