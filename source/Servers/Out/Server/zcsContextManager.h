@@ -131,8 +131,8 @@ private:
     HRESULT MakeEnumContext(void* serverHandle, u32 identity, bool objects, bool ids, u32 querySize, const u8* query,
                             std::shared_ptr<CzcsHoldings>& holdings, void** handle);
     HRESULT KeepFailedEnumContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure, void** handle);
-    void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
-                        std::shared_ptr<const CzcsHeldShare> matches, void** handle);
+    struct XHeldEnum;
+    void AddEnumContext(void* address, XHeldEnum held, void** handle);
 
     /// The caller holds the activation lock.
     void ForgetRemovedIDs();

@@ -52,23 +52,25 @@ HRESULT CzcsRpcContextManager::MakeEnumContext(void* serverHandle, u32 identity,
         *handle = nullptr;
         return held;
     }
-    AddEnumContext(std::move(enumerator), std::move(share), matches, handle);
+    void* const address = enumerator.get();
+    AddEnumContext(address, {std::move(enumerator), std::move(share), matches}, handle);
     return S_OK;
 }
 
 // The client keeps the handle of a failed create until it leaves, since destroying it fails. It names an entry
-// without an enumerator, whose address is that of an empty share.
+// without an enumerator, whose address is that of the handle's share.
 HRESULT CzcsRpcContextManager::KeepFailedEnumContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure,
                                                      void** handle)
 {
     if (!holdings)
         return failure;
-    CzcsHeldShare share;
-    if (FAILED(share.Take(std::move(holdings), HeldKind::Enumerator, kEnumeratorCost))) {
+    auto share = std::make_shared<CzcsHeldShare>();
+    if (FAILED(share->Take(std::move(holdings), HeldKind::Enumerator, kEnumeratorCost))) {
         *handle = nullptr;
         return ZCS_E_HOLDS_TOO_MUCH;
     }
-    AddEnumContext(nullptr, std::move(share), std::make_shared<CzcsHeldShare>(), handle);
+    void* const address = share.get();
+    AddEnumContext(address, {nullptr, {}, std::move(share)}, handle);
     return failure;
 }
 
@@ -89,20 +91,19 @@ HRESULT CzcsRpcContextManager::CloneEnumContext(CzcsRpcEnum& original, void** ha
         ZCS_RETURN_IF_FAILED(share.Take(std::move(holdings), HeldKind::Enumerator, kEnumeratorCost));
         std::unique_ptr<CzcsRpcEnum> clone;
         ZCS_RETURN_IF_FAILED(original.Clone(clone));
-        AddEnumContext(std::move(clone), std::move(share), std::move(matches), handle);
+        void* const address = clone.get();
+        AddEnumContext(address, {std::move(clone), std::move(share), std::move(matches)}, handle);
         return S_OK;
     });
 }
 
-void CzcsRpcContextManager::AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
-                                           std::shared_ptr<const CzcsHeldShare> matches, void** handle)
+void CzcsRpcContextManager::AddEnumContext(void* address, XHeldEnum held, void** handle)
 {
     static constexpr GrowthSite kRegistrySite{kFile, 487};
 
-    void* const address = enumerator ? static_cast<void*>(enumerator.get()) : const_cast<CzcsHeldShare*>(matches.get());
     const std::scoped_lock guard(m_EnumLock);
     kRegistrySite.Pass();
-    m_Enums.try_emplace(address, XHeldEnum{std::move(enumerator), std::move(share), std::move(matches)});
+    m_Enums.try_emplace(address, std::move(held));
     *handle = address;
 }
 
