@@ -3,6 +3,7 @@
 #include "tests/hosting/HostingTest.h"
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -199,6 +200,53 @@ TEST_F(HostingTest, TheHandlesOfFailedCreatesCountAsEnumeratorsUntilTheyAreRunDo
     zcsRpcEnumContext_rundown(failed.back());
     EXPECT_EQ(fail(hoarder, &failed.back()), ZCS_E_CLASS_NOT_FOUND) << "what has been run down makes room";
     EXPECT_NE(failed.back(), nullptr);
+}
+
+TEST_F(HostingTest, TheHandlesOfFailedContextCreatesCountAgainstTheirGroupUntilTheyAreRunDown)
+{
+    const auto create = [&](u32 group, void** handle) {
+        u32 serverVersion = 0;
+        return Manager().CreateServerContext(group, u"client", 0, kVersion4, &serverVersion, handle);
+    };
+
+    // The first create finds the store not yet available, and those that follow while it loads are turned away.
+    m_Log.Before([&, opened = std::make_shared<std::atomic<int>>()](const std::string& call) {
+        if (call == "open" && (*opened)++ == 0)
+            return ZCS_E_NOT_AVAILABLE;
+        if (call == "open")
+            m_Gate.Pass();
+        return S_OK;
+    });
+    std::set<void*> failed;
+    for (u32 each = 0; each < CzcsHoldings::kMostBytes / kContextCost; ++each) {
+        void* handle = nullptr;
+        ASSERT_EQ(create(7, &handle), ZCS_E_NOT_AVAILABLE);
+        ASSERT_NE(handle, nullptr);
+        failed.insert(handle);
+    }
+    EXPECT_EQ(failed.size(), CzcsHoldings::kMostBytes / kContextCost) << "each handle is one of its own";
+    EXPECT_FALSE(failed.contains(HandleOf(kFailedHandle)));
+
+    void* refused = HandleOf(9);
+    EXPECT_EQ(create(7, &refused), ZCS_E_NOT_AVAILABLE) << "the answer stays what tells the client to try again";
+    EXPECT_EQ(refused, nullptr);
+
+    void* kept = *failed.begin();
+    EXPECT_EQ(GetObject(kept), ZCS_E_NO_CONNECTION);
+    EXPECT_EQ(zcsRpcServerDestroy(nullptr, &kept), E_INVALIDARG);
+    EXPECT_EQ(kept, *failed.begin()) << "the client cannot destroy it";
+
+    void* theNewcomers = nullptr;
+    EXPECT_EQ(create(8, &theNewcomers), ZCS_E_NOT_AVAILABLE);
+    EXPECT_NE(theNewcomers, nullptr);
+    EXPECT_EQ(TryToCreate(), ZCS_E_NOT_AVAILABLE) << "a caller in this process has no handle to keep";
+
+    for (void* const each : {*failed.begin(), *failed.rbegin()})
+        zcsRpcServerContext_rundown(each);
+    m_Gate.Open();
+    Await([] { return TryToCreate() != ZCS_E_NOT_AVAILABLE; });
+    void* context = nullptr;
+    EXPECT_EQ(create(7, &context), S_OK) << "what has been run down makes room for the context that follows";
 }
 
 TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItCompletesThem)

@@ -43,7 +43,9 @@ public:
 
     /// Waits until the service has started. ZCS_E_NOT_AVAILABLE tells the client to try again; ZCS_E_HOLDS_TOO_MUCH
     /// that it holds as many contexts as it may. The client is its association group, or its name for a caller in this
-    /// process, which has none.
+    /// process, which has none. A create of an association group that fails otherwise leaves a handle that names no
+    /// context, which counts against the group's bytes until it is run down; past the group's limits the create
+    /// answers the same and leaves no handle.
     HRESULT CreateServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
                                 u32 clientVersion, u32* serverVersion, void** handle);
 
@@ -52,6 +54,9 @@ public:
 
     /// ZCS_E_NO_CONNECTION for an unknown cookie.
     HRESULT LookupServerContext(int cookie, CzcsRpcContext::Loan& context);
+
+    /// Ends the handle of a failed create. ZCS_E_NO_CONNECTION for any other cookie. Takes no activation lock.
+    HRESULT RunDownFailedServerContext(int cookie);
 
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override;
 
@@ -116,6 +121,13 @@ private:
     /// The path that all of this class's fault sites carry, whichever file they stand in.
     static constexpr const char* kFile = "source/Servers/Out/Server/zcsContextManager";
 
+    HRESULT MakeServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
+                              u32 clientVersion, u32* serverVersion, void** handle);
+    HRESULT KeepFailedServerContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure, void** handle);
+
+    /// A cookie that neither a context nor the handle of a failed create has. The caller holds m_CookieLock.
+    HRESULT NewCookie(int& cookie);
+
     // The caller of these two holds the activation lock. Adding takes the context only when it succeeds.
     HRESULT AddServerContext(std::unique_ptr<CzcsRpcContext>& context, void** handle);
     HRESULT RemoveServerContext(int cookie, std::unique_ptr<CzcsRpcContext>& context);
@@ -151,6 +163,7 @@ private:
     // Changed under both m_CookieLock and the activation lock, so either is enough to read it.
     ku::qlb::Mutex m_CookieLock;
     std::map<int, std::unique_ptr<CzcsRpcContext>> m_Contexts;
+    std::map<int, CzcsHeldShare> m_FailedContexts; // guarded by m_CookieLock; the handles of failed creates
 
     struct XHeldEnum {
         std::shared_ptr<CzcsRpcEnum> enumerator; // null for the handle of a failed create
