@@ -56,8 +56,12 @@ struct Entry {
 
 using SharedEntry = std::shared_ptr<Entry>;
 
-/// What a state holds in memory, its values counted whole even where other states share them.
+/// What a state holds in memory, its values counted whole even where other states share them, and each block with what
+/// the heap takes beside it.
 std::size_t BytesOf(const State& state);
+
+/// The same for an entry that only its holders keep: the entry itself and its last state.
+std::size_t BytesOf(const Entry& entry);
 
 /// An object as it is at one moment.
 struct Version {

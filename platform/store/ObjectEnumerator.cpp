@@ -52,7 +52,7 @@ bool Selection::Skip(u32& cursor, u32 count) const
 
 void Selection::Removed(Selected& place) noexcept
 {
-    if (!m_Keeper || FAILED(m_Keeper->Keep(BytesOf(*place.entry->state))))
+    if (!m_Keeper || FAILED(m_Keeper->Keep(BytesOf(*place.entry))))
         place.entry.reset();
 }
 

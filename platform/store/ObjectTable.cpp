@@ -4,6 +4,7 @@
 #include "platform/store/ObjectEnumerator.h"
 #include "platform/store/Text.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <shared_mutex>
@@ -36,15 +37,27 @@ std::vector<Link> LinksOnlyIn(const State& state, const State& other, NeoID refe
     return links;
 }
 
+/// What the heap takes for a block of `bytes`: a header beside it, a rounding up, and never less than four pointers. A
+/// small block costs several times its size, and a state may hold a great many of them.
+constexpr std::size_t BlockBytes(std::size_t bytes)
+{
+    constexpr std::size_t kGrain = 2 * sizeof(void*);
+    return std::max(4 * sizeof(void*), (bytes + sizeof(void*) + kGrain - 1) / kGrain * kGrain);
+}
+
+/// The block that make_shared makes for one `T` and the count of its owners.
+template <typename T>
+constexpr std::size_t SharedBlockBytes = BlockBytes(sizeof(T) + 2 * sizeof(void*));
+
 template <typename Element>
 std::size_t ElementBytes(const zcsArray<Element>& array)
 {
-    return std::size_t{array.size()} * sizeof(Element);
+    return array.size() ? BlockBytes(std::size_t{array.size()} * sizeof(Element)) : 0;
 }
 
 std::size_t TextBytes(const WCHAR* text)
 {
-    return text ? (std::char_traits<WCHAR>::length(text) + 1) * sizeof(WCHAR) : 0;
+    return text ? BlockBytes((std::char_traits<WCHAR>::length(text) + 1) * sizeof(WCHAR)) : 0;
 }
 
 std::size_t PayloadBytes(const _zcsValue& value)
@@ -54,9 +67,9 @@ std::size_t PayloadBytes(const _zcsValue& value)
         return TextBytes(value.string);
     case zcsReferenceType:
     case zcsFastReferenceType:
-        return value.reference ? sizeof(_zcsReference) : 0;
+        return value.reference ? BlockBytes(sizeof(_zcsReference)) : 0;
     case zcsGuidType:
-        return value.guid ? sizeof(GUID) : 0;
+        return value.guid ? BlockBytes(sizeof(GUID)) : 0;
     case zcsBlobType:
         return ElementBytes(value.blob);
     case zcsI32ArrayType:
@@ -80,17 +93,19 @@ std::size_t PayloadBytes(const _zcsValue& value)
     }
 }
 
-/// What a shared value costs beyond its payload: the value and the block that counts its owners.
-constexpr std::size_t kValueOverhead = sizeof(_zcsValue) + 4 * sizeof(void*);
-
 } // namespace
 
 std::size_t BytesOf(const State& state)
 {
-    std::size_t bytes = sizeof(State) + state.capacity() * sizeof(Field);
+    std::size_t bytes = SharedBlockBytes<State> + (state.capacity() ? BlockBytes(state.capacity() * sizeof(Field)) : 0);
     for (const Field& field : state)
-        bytes += field.value ? kValueOverhead + PayloadBytes(*field.value) : 0;
+        bytes += field.value ? SharedBlockBytes<OwnedValue> + PayloadBytes(*field.value) : 0;
     return bytes;
+}
+
+std::size_t BytesOf(const Entry& entry)
+{
+    return SharedBlockBytes<Entry> + BytesOf(*entry.state);
 }
 
 ObjectTable::Batch::Batch(std::vector<Revision> revisions) : m_Revisions(std::move(revisions))

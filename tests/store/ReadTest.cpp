@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <malloc.h>
 #include <optional>
 #include <thread>
 
@@ -278,6 +279,34 @@ TEST_F(ReadTest, AnObjectEnumeratorPaysForTheLastStateOfARemovedObjectOrSkipsIt)
     u32 left = 0;
     EXPECT_EQ(late->Next(0, nullptr, &left), S_OK);
     EXPECT_EQ(left, 2u);
+}
+
+TEST_F(ReadTest, AnObjectEnumeratorPaysForEveryBlockOfTheRemovedStateThatItKeeps)
+{
+    // Each text of a string array is a block of its own, which costs the heap several times its two bytes.
+    constexpr u32 kTexts = 20000;
+    Bytes texts = Hex("0B") + U32(kTexts);
+    for (u32 i = 0; i < kTexts; ++i)
+        Append(texts, U32(0));
+    ASSERT_EQ(Commit(List().Add(5, kEverything).Set(5, {texts})), S_OK);
+
+    u64 kept = 0;
+    bool gone = false;
+    RefPtr<IzcsEnumObject> objects;
+    ASSERT_EQ(Service<IzcsFastStorage>()->EnumObjects(nullptr, objects.Out()), S_OK);
+    ASSERT_EQ(As<IzcsEnumKeeping>(objects.Get())->SetKeeper(MakeRef<Keeper>(u64{1} << 30, kept, gone).Get()), S_OK);
+    ASSERT_EQ(Commit(List().Remove(5)), S_OK);
+    EXPECT_GE(kept, kTexts * (sizeof(WCHAR*) + 4 * sizeof(void*))) << "a pointer and a block of four for each text";
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // What the heap gets back when the enumerator goes, beside the little that the enumerator itself was.
+    const std::size_t held = mallinfo2().uordblks;
+    objects.Reset();
+    ASSERT_TRUE(gone);
+    const std::size_t freed = held - mallinfo2().uordblks;
+    EXPECT_GT(freed, kTexts * sizeof(WCHAR*));
+    EXPECT_LE(freed, kept + 1024) << kept << " bytes counted";
+#endif
 }
 
 } // namespace
