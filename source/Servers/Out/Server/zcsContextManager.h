@@ -121,8 +121,8 @@ private:
     /// The path that all of this class's fault sites carry, whichever file they stand in.
     static constexpr const char* kFile = "source/Servers/Out/Server/zcsContextManager";
 
-    HRESULT MakeServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
-                              u32 clientVersion, u32* serverVersion, void** handle);
+    HRESULT MakeServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode, u32 clientVersion,
+                              u32* serverVersion, void** handle);
     HRESULT KeepFailedServerContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure, void** handle);
 
     /// A cookie that neither a context nor the handle of a failed create has. The caller holds m_CookieLock.

@@ -34,18 +34,19 @@ HRESULT CzcsRpcContextManager::CreateServerContext(std::optional<u32> associatio
 {
     static constexpr AllocationSite kStartedEventSite{kFile, 193};
 
-    return CatchOutOfMemory("HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR*, u32, u32, u32*, void**)", [&] {
-        OpenEvent(kStartedEventSite, zcsStartedEventName()).wait();
-        *handle = HandleOf(kFailedHandle);
-        if (!CzcsRpcSingletonServer::GetServer())
-            return E_OUTOFMEMORY;
+    return CatchOutOfMemory(
+        "HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR*, u32, u32, u32*, void**)", [&] {
+            OpenEvent(kStartedEventSite, zcsStartedEventName()).wait();
+            *handle = HandleOf(kFailedHandle);
+            if (!CzcsRpcSingletonServer::GetServer())
+                return E_OUTOFMEMORY;
 
-        const HRESULT result =
-            MakeServerContext(associationGroup, clientName, mode, clientVersion, serverVersion, handle);
-        if (SUCCEEDED(result) || !*handle || !associationGroup)
-            return result;
-        return KeepFailedServerContext(m_Holdings.Of(CzcsClientKey{*associationGroup}), result, handle);
-    });
+            const HRESULT result =
+                MakeServerContext(associationGroup, clientName, mode, clientVersion, serverVersion, handle);
+            if (SUCCEEDED(result) || !*handle || !associationGroup)
+                return result;
+            return KeepFailedServerContext(m_Holdings.Of(CzcsClientKey{*associationGroup}), result, handle);
+        });
 }
 
 HRESULT CzcsRpcContextManager::MakeServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
