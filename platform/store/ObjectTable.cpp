@@ -37,11 +37,11 @@ std::vector<Link> LinksOnlyIn(const State& state, const State& other, NeoID refe
     return links;
 }
 
-/// What the heap takes for a block of `bytes`: a header beside it, a rounding up, and never less than four pointers. A
-/// small block costs several times its size, and a state may hold a great many of them.
+/// What the heap takes for a block of `bytes`: a header beside it, a rounding up to 16 bytes, and never less than four
+/// pointers. A small block costs several times its size, and a state may hold a great many of them.
 constexpr std::size_t BlockBytes(std::size_t bytes)
 {
-    constexpr std::size_t kGrain = 2 * sizeof(void*);
+    constexpr std::size_t kGrain = 16;
     return std::max(4 * sizeof(void*), (bytes + sizeof(void*) + kGrain - 1) / kGrain * kGrain);
 }
 
