@@ -10,16 +10,17 @@
 
 namespace zcsin {
 
-/// A cursor over a fixed list, which answers as CzcsEnumObjectSequence does. Unlike that one it takes items of any
-/// kind, and several threads at once: a client's cloned enumerators all drive the same cursor.
-template <typename Interface, typename Item, typename Kept = Item>
+/// A cursor over a fixed list of values, which answers as CzcsEnumObjectSequence does. Unlike that one it takes items
+/// of any kind, and several threads at once: a client's cloned enumerators all drive the same cursor. Objects have an
+/// enumerator of their own (ObjectEnumerator.h).
+template <typename Interface, typename Item>
 class Enumerator final : public RefCounted<Interface> {
 public:
-    using Items = std::shared_ptr<const std::vector<Kept>>;
+    using Items = std::shared_ptr<const std::vector<Item>>;
 
-    static HRESULT Create(std::vector<Kept> items, Interface** out)
+    static HRESULT Create(std::vector<Item> items, Interface** out)
     {
-        return Create(std::make_shared<std::vector<Kept>>(std::move(items)), 0, out);
+        return Create(std::make_shared<std::vector<Item>>(std::move(items)), 0, out);
     }
 
     Enumerator(Items items, u32 cursor) : m_Items(std::move(items)), m_Cursor(cursor) {}
@@ -42,7 +43,7 @@ public:
 
         const u32 delivered = std::min(count, Left());
         for (u32 i = 0; i < delivered; ++i)
-            items[i] = HandOut((*m_Items)[m_Cursor++]);
+            items[i] = (*m_Items)[m_Cursor++];
         if (fetched)
             *fetched = delivered;
         return delivered == count ? S_OK : S_FALSE;
@@ -76,9 +77,6 @@ private:
         *out = MakeRef<Enumerator>(std::move(items), cursor).Detach();
         return S_OK;
     }
-
-    static Item HandOut(const Item& item) { return item; }
-    static IzcsObject* HandOut(RefPtr<IzcsObject> object) { return object.Detach(); }
 
     u32 Left() const { return m_Items->size() - m_Cursor; }
 

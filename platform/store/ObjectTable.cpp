@@ -1,8 +1,10 @@
 #include "platform/store/ObjectTable.h"
 
 #include "platform/store/Fault.h"
+#include "platform/store/ObjectEnumerator.h"
 #include "platform/store/Text.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <shared_mutex>
@@ -35,7 +37,76 @@ std::vector<Link> LinksOnlyIn(const State& state, const State& other, NeoID refe
     return links;
 }
 
+/// What the heap takes for a block of `bytes`: a header beside it, a rounding up to 16 bytes, and never less than four
+/// pointers. A small block costs several times its size, and a state may hold a great many of them.
+constexpr std::size_t BlockBytes(std::size_t bytes)
+{
+    constexpr std::size_t kGrain = 16;
+    return std::max(4 * sizeof(void*), (bytes + sizeof(void*) + kGrain - 1) / kGrain * kGrain);
+}
+
+/// The block that make_shared makes for one `T` and the count of its owners.
+template <typename T>
+constexpr std::size_t SharedBlockBytes = BlockBytes(sizeof(T) + 2 * sizeof(void*));
+
+template <typename Element>
+std::size_t ElementBytes(const zcsArray<Element>& array)
+{
+    return array.size() ? BlockBytes(std::size_t{array.size()} * sizeof(Element)) : 0;
+}
+
+std::size_t TextBytes(const WCHAR* text)
+{
+    return text ? BlockBytes((std::char_traits<WCHAR>::length(text) + 1) * sizeof(WCHAR)) : 0;
+}
+
+std::size_t PayloadBytes(const _zcsValue& value)
+{
+    switch (value.type) {
+    case zcsStringType:
+        return TextBytes(value.string);
+    case zcsReferenceType:
+    case zcsFastReferenceType:
+        return value.reference ? BlockBytes(sizeof(_zcsReference)) : 0;
+    case zcsGuidType:
+        return value.guid ? BlockBytes(sizeof(GUID)) : 0;
+    case zcsBlobType:
+        return ElementBytes(value.blob);
+    case zcsI32ArrayType:
+        return ElementBytes(value.i32Array);
+    case zcsU32ArrayType:
+        return ElementBytes(value.u32Array);
+    case zcsF64ArrayType:
+        return ElementBytes(value.f64Array);
+    case zcsReferenceArrayType:
+        return ElementBytes(value.referenceArray);
+    case zcsGuidArrayType:
+        return ElementBytes(value.guidArray);
+    case zcsStringArrayType: {
+        std::size_t bytes = ElementBytes(value.stringArray);
+        for (const WCHAR* text : value.stringArray)
+            bytes += TextBytes(text);
+        return bytes;
+    }
+    default:
+        return 0;
+    }
+}
+
 } // namespace
+
+std::size_t BytesOf(const State& state)
+{
+    std::size_t bytes = SharedBlockBytes<State> + (state.capacity() ? BlockBytes(state.capacity() * sizeof(Field)) : 0);
+    for (const Field& field : state)
+        bytes += field.value ? SharedBlockBytes<OwnedValue> + PayloadBytes(*field.value) : 0;
+    return bytes;
+}
+
+std::size_t BytesOf(const Entry& entry)
+{
+    return SharedBlockBytes<Entry> + BytesOf(*entry.state);
+}
 
 ObjectTable::Batch::Batch(std::vector<Revision> revisions) : m_Revisions(std::move(revisions))
 {
@@ -130,17 +201,67 @@ void ObjectTable::Publish(Batch batch) noexcept
     m_Links.merge(batch.m_NewLinks);
 
     // The old states go into the batch, and are freed with it when the readers are running again.
-    const std::scoped_lock guard(m_Lock);
-    for (Revision& revision : batch.m_Revisions) {
-        if (revision.kind == Revision::kRemoved) {
-            m_ByID.erase(revision.entry->id);
-            m_ByNumber.erase(revision.entry->number);
-        } else {
-            revision.entry->state.swap(revision.state);
+    {
+        const std::scoped_lock guard(m_Lock);
+        for (Revision& revision : batch.m_Revisions) {
+            if (revision.kind == Revision::kRemoved) {
+                m_ByID.erase(revision.entry->id);
+                m_ByNumber.erase(revision.entry->number);
+            } else {
+                revision.entry->state.swap(revision.state);
+            }
         }
+        m_ByID.merge(batch.m_ByID);
+        m_ByNumber.merge(batch.m_ByNumber);
     }
-    m_ByID.merge(batch.m_ByID);
-    m_ByNumber.merge(batch.m_ByNumber);
+
+    // The batch still holds each removed entry, so none is freed under the keeping lock.
+    for (const Revision& revision : batch.m_Revisions) {
+        if (revision.kind == Revision::kRemoved)
+            HandOver(*revision.entry);
+    }
+}
+
+void ObjectTable::HandOver(Entry& removed) const noexcept
+{
+    const std::scoped_lock guard(m_KeepLock);
+    removed.removed = true;
+    for (Selected* place = std::exchange(removed.selectedBy, nullptr); place;) {
+        Selected& kept = *place;
+        place = std::exchange(kept.next, nullptr);
+        kept.previous = nullptr;
+        kept.selection->Removed(kept);
+    }
+}
+
+void ObjectTable::Select(std::span<Selected> places) const
+{
+    const std::scoped_lock guard(m_KeepLock);
+    for (Selected& place : places) {
+        if (!place.entry)
+            continue;
+        if (place.entry->removed) {
+            place.entry.reset();
+            continue;
+        }
+        place.next = std::exchange(place.entry->selectedBy, &place);
+        if (place.next)
+            place.next->previous = &place;
+    }
+}
+
+void ObjectTable::Unselect(std::span<Selected> places) const noexcept
+{
+    const std::scoped_lock guard(m_KeepLock);
+    for (Selected& place : places) {
+        if (place.previous)
+            place.previous->next = place.next;
+        else if (place.entry && place.entry->selectedBy == &place)
+            place.entry->selectedBy = place.next;
+        if (place.next)
+            place.next->previous = place.previous;
+        place.previous = place.next = nullptr;
+    }
 }
 
 void ObjectTable::Restore(const std::vector<Version>& objects)

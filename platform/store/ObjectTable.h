@@ -3,7 +3,9 @@
 #include "platform/store/Entry.h"
 #include "platform/store/ReadWriteLock.h"
 
+#include <mutex>
 #include <set>
+#include <span>
 
 namespace zcsin {
 
@@ -67,8 +69,23 @@ public:
     /// Fills the empty table from the database. Throws a Fault when the objects contradict each other.
     void Restore(const std::vector<Version>& objects);
 
+    /// Links each place that holds an entry into the entry's list, and empties the place of an entry that has been
+    /// removed meanwhile, as if it had gone before the selection was made.
+    void Select(std::span<Selected> places) const;
+
+    /// Unlinks the places, all of which belong to one selection, which is going.
+    void Unselect(std::span<Selected> places) const noexcept;
+
+    /// Held while a selection's places are read, and while a removal lets its selections keep or let go.
+    std::unique_lock<std::mutex> Keeping() const { return std::unique_lock(m_KeepLock); }
+
 private:
+    /// A removed entry lives on only for those who hold it; each selection that does pays for its last state or lets
+    /// it go.
+    void HandOver(Entry& removed) const noexcept;
+
     mutable ReadWriteLock m_Lock;
+    mutable std::mutex m_KeepLock;           // taken after m_Lock, never with it
     std::map<zcsID, SharedEntry> m_ByID;     // guarded by m_Lock
     std::map<NeoID, SharedEntry> m_ByNumber; // guarded by m_Lock
     std::set<Link> m_Links;                  // the writer's alone

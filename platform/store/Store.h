@@ -12,7 +12,9 @@ namespace zcsin {
 /// The process's one store. Any thread may call.
 ///
 /// Lock order: the user lock, the write lock, the lock of the list that is committed, then one of the table's, the
-/// database's and the groups'. Readers take the table's alone, which a writer holds only to swap pointers.
+/// database's and the groups'. Readers take the table's alone, which a writer holds only to swap pointers. An object
+/// enumerator's lock comes before the table's keeping lock, which a writer takes after the table's to hand removed
+/// objects over, and under which it asks the enumerators' keepers to pay.
 class Store final : public IzcsConfiguration,
                     public IzcsFastStorage,
                     public IzcsInternalStorage,

@@ -3,6 +3,7 @@
 #include "platform/store/Fault.h"
 #include "platform/store/Files.h"
 #include "platform/store/Object.h"
+#include "platform/store/ObjectEnumerator.h"
 #include "platform/store/ObjectQuery.h"
 #include "platform/store/Store.h"
 
@@ -11,7 +12,6 @@ namespace zcsin {
 namespace {
 
 using IDEnumerator = Enumerator<IzcsEnumID, zcsID>;
-using ObjectEnumerator = Enumerator<IzcsEnumObject, IzcsObject*, RefPtr<IzcsObject>>;
 using DependencyEnumerator = Enumerator<IzcsEnumDictionaryDependency, zcsDictionaryDependency>;
 
 /// What an export holds besides its snapshot: the file's buffer, and a piece of a value in the making, twice.
@@ -105,9 +105,7 @@ HRESULT Store::EnumObjects(IzcsQuery* query, IzcsEnumObject** objects)
 {
     std::vector<Version> selected;
     ZCS_RETURN_IF_FAILED(Select(query, selected));
-    std::vector<RefPtr<IzcsObject>> handles(selected.size());
-    std::ranges::transform(selected, handles.begin(), [&](const Version& version) { return HandleTo(version.entry); });
-    return ObjectEnumerator::Create(std::move(handles), objects);
+    return ObjectEnumerator::Create(*this, selected, objects);
 }
 
 HRESULT Store::EnumObjectIDs(IzcsQuery* query, IzcsEnumID** ids)

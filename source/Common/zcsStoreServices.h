@@ -141,3 +141,20 @@ struct IzcsStampedWrites : IUnknown {
                                               const u8* data, const WCHAR* group, u32* changeNumber,
                                               IzcsChangeList** changes) = 0;
 };
+
+/// Pays for the object states that only an enumerator keeps alive, from the moment that the store has let them go.
+struct IzcsEnumKeeper : IUnknown {
+    static constexpr GUID kIID = zcsGuid("{85D8CD62-7658-48E0-8215-DB642C022CDD}");
+
+    /// S_OK to keep `bytes` more until the enumerator and its clones have gone; a failure lets the state go, and the
+    /// enumerator skips its object. Called on the task that removed or replaced the object.
+    virtual HRESULT Keep(u64 bytes) = 0;
+};
+
+/// What a store's object enumerator can be asked for.
+struct IzcsEnumKeeping : IUnknown {
+    static constexpr GUID kIID = zcsGuid("{A68462C1-37EB-4BC5-BD5D-F5B56448A44E}");
+
+    /// The enumerator and its clones hold the keeper. Until one is set they let such states go.
+    virtual HRESULT SetKeeper(IzcsEnumKeeper* keeper) = 0;
+};

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -122,6 +123,132 @@ TEST_F(HostingTest, AnEnumeratorCountsTheMatchesThatTheStoreKeepsForIt)
             break;
     }
     EXPECT_EQ(cloned, 492);
+}
+
+TEST_F(HostingTest, AnEnumeratorCountsARemovedObjectThatItKeepsAndSkipsItPastTheLimit)
+{
+    // Two of them fit in the 16 MiB that a client may hold, and three do not.
+    constexpr std::size_t kBlob = std::size_t{6} << 20;
+    m_Store.Seed(ClientList().Add(50, kEverything).Set(50, {BlobValue(kBlob)}));
+    m_Store.Seed(ClientList().Add(51, kEverything).Set(51, {BlobValue(kBlob)}));
+
+    const Bytes everything = U32(2);
+    const auto open = [&](void* client) {
+        void* enumerator = nullptr;
+        EXPECT_EQ(zcsRpcEnumCreate(nullptr, client, 0, FALSE, FALSE, everything.size(), everything.data(), &enumerator),
+                  S_OK);
+        return enumerator;
+    };
+    const auto fetch = [](void* enumerator) {
+        ReplyPtr<u8> records;
+        u32 fetched = 0;
+        u32 size = 0;
+        EXPECT_TRUE(SUCCEEDED(zcsRpcEnumNextObject(nullptr, enumerator, 10, &fetched, records.Out(), &size)));
+        EXPECT_EQ(zcsRpcEnumReset(nullptr, enumerator), S_OK);
+        return fetched;
+    };
+
+    void* const hoarder = Create(u"hoarder");
+    void* const other = Create(u"other");
+    std::vector<void*> hoarded{open(hoarder), open(hoarder), open(hoarder)};
+    void* const others = open(other);
+    m_Store.Seed(ClientList().Remove(50));
+
+    std::vector<u32> fetched;
+    std::ranges::transform(hoarded, std::back_inserter(fetched), fetch);
+    EXPECT_THAT(fetched, testing::UnorderedElementsAre(4, 4, 3)) << "one of them let the removed object go";
+    EXPECT_EQ(fetch(others), 4u) << "another client pays for its own";
+
+    // What they kept goes back with them, and makes room for the next.
+    for (void*& each : hoarded)
+        ASSERT_EQ(zcsRpcEnumDestroy(nullptr, &each), S_OK);
+    hoarded = {open(hoarder), open(hoarder)};
+    m_Store.Seed(ClientList().Remove(51));
+    EXPECT_EQ(fetch(hoarded[0]), 3u);
+    EXPECT_EQ(fetch(hoarded[1]), 3u);
+    EXPECT_EQ(fetch(others), 4u);
+}
+
+TEST_F(HostingTest, TheHandlesOfFailedCreatesCountAsEnumeratorsUntilTheyAreRunDown)
+{
+    const Bytes unknownClass = U32(1) + GuidBytes(0xEE) + U32(0) + U32(0) + U32(0);
+    const auto fail = [&](void* client, void** failed) {
+        return zcsRpcEnumCreate(nullptr, client, 0, FALSE, FALSE, unknownClass.size(), unknownClass.data(), failed);
+    };
+    void* const hoarder = Create(u"hoarder");
+    std::vector<void*> failed(4096);
+    for (void*& each : failed)
+        ASSERT_EQ(fail(hoarder, &each), ZCS_E_CLASS_NOT_FOUND);
+
+    void* refused = HandleOf(9);
+    EXPECT_EQ(fail(hoarder, &refused), E_FAIL);
+    EXPECT_EQ(refused, nullptr);
+    const Bytes everything = U32(2);
+    EXPECT_EQ(zcsRpcEnumCreate(nullptr, hoarder, 0, FALSE, TRUE, everything.size(), everything.data(), &refused),
+              E_FAIL)
+        << "they count as any other enumerator";
+
+    void* kept = failed.back();
+    zcsID id;
+    u32 fetched = 0;
+    EXPECT_EQ(zcsRpcEnumNext(nullptr, kept, 1, &id, &fetched), ZCS_E_NO_CONNECTION);
+    EXPECT_EQ(zcsRpcEnumDestroy(nullptr, &kept), E_INVALIDARG);
+    EXPECT_EQ(kept, failed.back()) << "the client cannot destroy it";
+
+    void* theNewcomers = nullptr;
+    EXPECT_EQ(fail(Create(u"newcomer"), &theNewcomers), ZCS_E_CLASS_NOT_FOUND);
+    EXPECT_NE(theNewcomers, nullptr);
+
+    zcsRpcEnumContext_rundown(failed.back());
+    EXPECT_EQ(fail(hoarder, &failed.back()), ZCS_E_CLASS_NOT_FOUND) << "what has been run down makes room";
+    EXPECT_NE(failed.back(), nullptr);
+}
+
+TEST_F(HostingTest, TheHandlesOfFailedContextCreatesCountAgainstTheirGroupUntilTheyAreRunDown)
+{
+    const auto create = [&](u32 group, void** handle) {
+        u32 serverVersion = 0;
+        return Manager().CreateServerContext(group, u"client", 0, kVersion4, &serverVersion, handle);
+    };
+
+    // The first create finds the store not yet available, and those that follow while it loads are turned away.
+    m_Log.Before([&, opened = std::make_shared<std::atomic<int>>()](const std::string& call) {
+        if (call == "open" && (*opened)++ == 0)
+            return ZCS_E_NOT_AVAILABLE;
+        if (call == "open")
+            m_Gate.Pass();
+        return S_OK;
+    });
+    std::set<void*> failed;
+    for (u32 each = 0; each < CzcsHoldings::kMostBytes / kContextCost; ++each) {
+        void* handle = nullptr;
+        ASSERT_EQ(create(7, &handle), ZCS_E_NOT_AVAILABLE);
+        ASSERT_NE(handle, nullptr);
+        failed.insert(handle);
+    }
+    EXPECT_EQ(failed.size(), CzcsHoldings::kMostBytes / kContextCost) << "each handle is one of its own";
+    EXPECT_FALSE(failed.contains(HandleOf(kFailedHandle)));
+
+    void* refused = HandleOf(9);
+    EXPECT_EQ(create(7, &refused), ZCS_E_NOT_AVAILABLE) << "the answer stays what tells the client to try again";
+    EXPECT_EQ(refused, nullptr);
+
+    void* kept = *failed.begin();
+    EXPECT_EQ(GetObject(kept), ZCS_E_NO_CONNECTION);
+    EXPECT_EQ(zcsRpcServerDestroy(nullptr, &kept), E_INVALIDARG);
+    EXPECT_EQ(kept, *failed.begin()) << "the client cannot destroy it";
+
+    void* theNewcomers = nullptr;
+    EXPECT_EQ(create(8, &theNewcomers), ZCS_E_NOT_AVAILABLE);
+    EXPECT_NE(theNewcomers, nullptr);
+    EXPECT_EQ(TryToCreate(), ZCS_E_NOT_AVAILABLE) << "a caller in this process has no handle to keep";
+
+    for (void* const each : {*failed.begin(), *failed.rbegin()})
+        zcsRpcServerContext_rundown(each);
+    m_Gate.Open();
+    Await([] { return TryToCreate() != ZCS_E_NOT_AVAILABLE; });
+    void* context = nullptr;
+    EXPECT_EQ(create(7, &context), S_OK) << "what has been run down makes room for the context that follows";
 }
 
 TEST_F(HostingTest, GrantsOfTransactionsPastTheClientsLimitAreRefusedUntilItCompletesThem)

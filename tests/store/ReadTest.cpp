@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <malloc.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -193,6 +195,118 @@ TEST_F(ReadTest, AnEnumeratorIsASnapshotOfWhichObjectsInGuidOrder)
     other.join();
     std::ranges::copy(theirs, std::back_inserter(both));
     EXPECT_THAT(both, testing::UnorderedElementsAre(2, 0x100, 0x80000000));
+}
+
+/// Pays for what an enumerator keeps, up to a limit, and tells when the last enumerator has let it go.
+class Keeper final : public RefCounted<IzcsEnumKeeper> {
+public:
+    Keeper(u64 limit, u64& kept, bool& gone) : m_Limit(limit), m_Kept(kept), m_Gone(gone) {}
+    ~Keeper() override { m_Gone = true; }
+
+    HRESULT QueryInterface(const GUID& iid, void** out) override { return AnswerQuery<IzcsEnumKeeper>(this, iid, out); }
+
+    HRESULT Keep(u64 bytes) override
+    {
+        if (bytes > m_Limit - m_Kept)
+            return E_FAIL;
+        m_Kept += bytes;
+        return S_OK;
+    }
+
+private:
+    const u64 m_Limit;
+    u64& m_Kept;
+    bool& m_Gone;
+};
+
+TEST_F(ReadTest, AnObjectEnumeratorPaysForTheLastStateOfARemovedObjectOrSkipsIt)
+{
+    constexpr std::size_t kBlob = std::size_t{1} << 20;
+    ASSERT_EQ(Commit(List().Add(6, kEverything).Add(7)), S_OK);
+
+    struct Case {
+        const char* keeper;
+        std::optional<u64> limit; ///< none: no keeper at all
+        bool keeps;
+    };
+    for (const auto& [name, limit, keeps] :
+         {Case{"rich", 2 * kBlob, true}, Case{"poor", kBlob, false}, Case{"none", std::nullopt, false}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Commit(List().Add(5, kEverything).Set(5, {BlobValue(kBlob)})), S_OK);
+        const Bytes removedForm = Form(Object(5));
+        u64 kept = 0;
+        bool gone = false;
+        RefPtr<IzcsEnumObject> objects;
+        RefPtr<IzcsEnumObject> clone;
+        ASSERT_EQ(Service<IzcsFastStorage>()->EnumObjects(nullptr, objects.Out()), S_OK);
+        if (limit) {
+            ASSERT_EQ(As<IzcsEnumKeeping>(objects.Get())->SetKeeper(MakeRef<Keeper>(*limit, kept, gone).Get()), S_OK);
+        }
+        ASSERT_EQ(objects->Clone(clone.Out()), S_OK);
+
+        // A replaced state is the table's, and reads as the latest; a removed one is the enumerator's alone.
+        ASSERT_EQ(Commit(List().Set(6, {I32Value(8)})), S_OK);
+        EXPECT_EQ(kept, 0u);
+        ASSERT_EQ(Commit(List().Remove(5)), S_OK);
+        EXPECT_EQ(kept > kBlob, keeps) << kept;
+
+        u32 left = 0;
+        EXPECT_EQ(objects->Next(0, nullptr, &left), S_OK);
+        EXPECT_EQ(left, keeps ? 3u : 2u);
+        std::vector<RefPtr<IzcsObject>> page(3);
+        u32 fetched = 0;
+        EXPECT_EQ(objects->Next(3, page[0].Out(), &fetched), keeps ? S_OK : S_FALSE);
+        ASSERT_EQ(fetched, left);
+        if (keeps) {
+            EXPECT_EQ(Form(page[0]), removedForm);
+        }
+        EXPECT_EQ(I32Of(page[fetched - 2]), 8);
+        EXPECT_EQ(clone->Skip(keeps ? 2 : 1), S_OK);
+        EXPECT_EQ(clone->Skip(1), S_FALSE) << "the clone shares what the enumerator let go";
+
+        page.clear();
+        objects.Reset();
+        EXPECT_FALSE(gone);
+        clone.Reset();
+        EXPECT_EQ(gone, limit.has_value()) << "the keeper goes with the last enumerator, and with it the state";
+    }
+
+    // An object removed between the selection and the enumerator's making is skipped from the start.
+    RefPtr<IzcsEnumObject> late;
+    ASSERT_EQ(Commit(List().Add(5, kEverything)), S_OK);
+    ASSERT_EQ(Service<IzcsFastStorage>()->EnumObjects(nullptr, late.Out()), S_OK);
+    ASSERT_EQ(Commit(List().Remove(5)), S_OK);
+    u32 left = 0;
+    EXPECT_EQ(late->Next(0, nullptr, &left), S_OK);
+    EXPECT_EQ(left, 2u);
+}
+
+TEST_F(ReadTest, AnObjectEnumeratorPaysForEveryBlockOfTheRemovedStateThatItKeeps)
+{
+    // Each text of a string array is a block of its own, which costs the heap several times its two bytes.
+    constexpr u32 kTexts = 20000;
+    Bytes texts = Hex("0B") + U32(kTexts);
+    for (u32 i = 0; i < kTexts; ++i)
+        Append(texts, U32(0));
+    ASSERT_EQ(Commit(List().Add(5, kEverything).Set(5, {texts})), S_OK);
+
+    u64 kept = 0;
+    bool gone = false;
+    RefPtr<IzcsEnumObject> objects;
+    ASSERT_EQ(Service<IzcsFastStorage>()->EnumObjects(nullptr, objects.Out()), S_OK);
+    ASSERT_EQ(As<IzcsEnumKeeping>(objects.Get())->SetKeeper(MakeRef<Keeper>(u64{1} << 30, kept, gone).Get()), S_OK);
+    ASSERT_EQ(Commit(List().Remove(5)), S_OK);
+    EXPECT_GE(kept, kTexts * (sizeof(WCHAR*) + 4 * sizeof(void*))) << "a pointer and a block of four for each text";
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // What the heap gets back when the enumerator goes, beside the little that the enumerator itself was.
+    const std::size_t held = mallinfo2().uordblks;
+    objects.Reset();
+    ASSERT_TRUE(gone);
+    const std::size_t freed = held - mallinfo2().uordblks;
+    EXPECT_GT(freed, kTexts * sizeof(WCHAR*));
+    EXPECT_LE(freed, kept + 1024) << kept << " bytes counted";
+#endif
 }
 
 } // namespace

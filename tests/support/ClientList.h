@@ -63,6 +63,11 @@ inline Bytes StringValue(std::u16string_view text)
     return bytes;
 }
 
+inline Bytes BlobValue(std::size_t size)
+{
+    return Hex("07") + U32(size) + Bytes(size, 0x5A);
+}
+
 inline Bytes ReferenceValue(u32 id)
 {
     return Hex("05") + GuidBytes(id);

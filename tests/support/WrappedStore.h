@@ -67,7 +67,12 @@ public:
         return m_Real->Next(count, items, fetched);
     }
 
-    HRESULT QueryInterface(const GUID&, void**) override { return E_NOTIMPL; }
+    /// The real one's keeper is the wrapper's too.
+    HRESULT QueryInterface(const GUID& iid, void** out) override
+    {
+        return iid == IzcsEnumKeeping::kIID ? m_Real->QueryInterface(iid, out) : E_NOTIMPL;
+    }
+
     HRESULT Skip(u32 count) override { return m_Real->Skip(count); }
     HRESULT Reset() override { return m_Real->Reset(); }
     HRESULT Clone(Interface**) override { return E_NOTIMPL; }

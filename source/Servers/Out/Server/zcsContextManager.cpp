@@ -76,22 +76,27 @@ CzcsRpcContextManager::~CzcsRpcContextManager()
     m_NotifierQueue.reset();
 }
 
-HRESULT CzcsRpcContextManager::AddServerContext(std::unique_ptr<CzcsRpcContext>& context, void** handle)
+HRESULT CzcsRpcContextManager::NewCookie(int& cookie)
 {
-    const std::scoped_lock guard(m_CookieLock);
-    int cookie = kNoCookieYet;
+    cookie = kNoCookieYet;
     ZCS_RETURN_IF_FAILED(zcsReadSettings({.lastServerCookie = &cookie}));
 
     cookie = NextCookie(cookie);
-    for (int further = 0; m_Contexts.contains(cookie); ++further) {
+    for (int further = 0; m_Contexts.contains(cookie) || m_FailedContexts.contains(cookie); ++further) {
         if (further > 0)
             zcsTrace(kTraceErrors, "ERROR: Last server cookie %d is already in the map", cookie);
         if (further == kMostFurtherCandidates)
             return E_FAIL;
         cookie = NextCookie(cookie);
     }
+    return zcsSetServerCookie(cookie);
+}
 
-    ZCS_RETURN_IF_FAILED(zcsSetServerCookie(cookie));
+HRESULT CzcsRpcContextManager::AddServerContext(std::unique_ptr<CzcsRpcContext>& context, void** handle)
+{
+    const std::scoped_lock guard(m_CookieLock);
+    int cookie = kNoCookieYet;
+    ZCS_RETURN_IF_FAILED(NewCookie(cookie));
     m_Contexts.try_emplace(cookie, std::move(context));
     *handle = HandleOf(cookie);
     return S_OK;
@@ -115,6 +120,14 @@ HRESULT CzcsRpcContextManager::LookupServerContext(int cookie, CzcsRpcContext::L
         return ZCS_E_NO_CONNECTION;
     context = found->second->Lend();
     return S_OK;
+}
+
+HRESULT CzcsRpcContextManager::RunDownFailedServerContext(int cookie)
+{
+    decltype(m_FailedContexts)::node_type entry; // gives its share back after the guard
+    const std::scoped_lock guard(m_CookieLock);
+    entry = m_FailedContexts.extract(cookie);
+    return entry ? S_OK : ZCS_E_NO_CONNECTION;
 }
 
 HRESULT CzcsRpcContextManager::DestroyServerContext(int cookie)

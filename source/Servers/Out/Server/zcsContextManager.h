@@ -44,7 +44,9 @@ public:
 
     /// Waits until the service has started. ZCS_E_NOT_AVAILABLE tells the client to try again; ZCS_E_HOLDS_TOO_MUCH
     /// that it holds as many contexts as it may. The client is its association group, or its name for a caller in this
-    /// process, which has none.
+    /// process, which has none. A create of an association group that fails otherwise leaves a handle that names no
+    /// context, which counts against the group's bytes until it is run down; past the group's limits the create
+    /// answers the same and leaves no handle.
     HRESULT CreateServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
                                 u32 clientVersion, u32* serverVersion, void** handle);
 
@@ -54,6 +56,9 @@ public:
     /// ZCS_E_NO_CONNECTION for an unknown cookie.
     HRESULT LookupServerContext(int cookie, CzcsRpcContext::Loan& context);
 
+    /// Ends the handle of a failed create. ZCS_E_NO_CONNECTION for any other cookie. Takes no activation lock.
+    HRESULT RunDownFailedServerContext(int cookie);
+
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override;
 
     /// Tells the other clients nothing, and visits none of them.
@@ -61,13 +66,18 @@ public:
 
     // Enumerators, whose handles are their addresses: zcsContextManagerEnums.cpp
 
-    /// Both answer ZCS_E_HOLDS_TOO_MUCH when the context's client holds as many enumerators as it may.
-    HRESULT CreateEnumContext(void* serverHandle, u32 identity, bool objects, bool ids, u32 querySize, const u8* query,
-                              void** handle);
+    /// Both answer ZCS_E_HOLDS_TOO_MUCH when the context's client holds as many enumerators as it may. A create that
+    /// fails otherwise leaves a handle that names no enumerator, which counts as one against the client of the context,
+    /// or else of `associationGroup`, until it is run down; past the client's limits it too is refused.
+    HRESULT CreateEnumContext(std::optional<u32> associationGroup, void* serverHandle, u32 identity, bool objects,
+                              bool ids, u32 querySize, const u8* query, void** handle);
     HRESULT CloneEnumContext(CzcsRpcEnum& original, void** handle);
 
     /// E_INVALIDARG for a handle that is no live enumerator.
     HRESULT DestroyEnumContext(void* handle);
+
+    /// The same, but it also ends the handle of a failed create.
+    HRESULT RunDownEnumContext(void* handle);
 
     /// ZCS_E_NO_CONNECTION for a handle that is no live enumerator.
     HRESULT LookupEnumContext(void* handle, std::shared_ptr<CzcsRpcEnum>& enumerator);
@@ -113,6 +123,13 @@ private:
     /// The path that all of this class's fault sites carry, whichever file they stand in.
     static constexpr const char* kFile = "source/Servers/Out/Server/zcsContextManager";
 
+    HRESULT MakeServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode, u32 clientVersion,
+                              u32* serverVersion, void** handle);
+    HRESULT KeepFailedServerContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure, void** handle);
+
+    /// A cookie that neither a context nor the handle of a failed create has. The caller holds m_CookieLock.
+    HRESULT NewCookie(int& cookie);
+
     // The caller of these two holds the activation lock. Adding takes the context only when it succeeds.
     HRESULT AddServerContext(std::unique_ptr<CzcsRpcContext>& context, void** handle);
     HRESULT RemoveServerContext(int cookie, std::unique_ptr<CzcsRpcContext>& context);
@@ -125,8 +142,11 @@ private:
     HRESULT RunInjectionTests();
 
     HRESULT AsyncGetCfg(u32 mode, u32 clientVersion);
-    void AddEnumContext(std::unique_ptr<CzcsRpcEnum> enumerator, CzcsHeldShare share,
-                        std::shared_ptr<const CzcsHeldShare> matches, void** handle);
+    HRESULT MakeEnumContext(void* serverHandle, u32 identity, bool objects, bool ids, u32 querySize, const u8* query,
+                            std::shared_ptr<CzcsHoldings>& holdings, void** handle);
+    HRESULT KeepFailedEnumContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure, void** handle);
+    struct XHeldEnum;
+    void AddEnumContext(void* address, XHeldEnum held, void** handle);
 
     /// Makes the contexts that hold the objects queued so far forget them.
     void ForgetRemovedIDs();
@@ -146,9 +166,10 @@ private:
     // Changed under both m_CookieLock and the activation lock, so either is enough to read it.
     ku::qlb::Mutex m_CookieLock;
     std::map<int, std::unique_ptr<CzcsRpcContext>> m_Contexts;
+    std::map<int, CzcsHeldShare> m_FailedContexts; // guarded by m_CookieLock; the handles of failed creates
 
     struct XHeldEnum {
-        std::shared_ptr<CzcsRpcEnum> enumerator;
+        std::shared_ptr<CzcsRpcEnum> enumerator; // null for the handle of a failed create
         CzcsHeldShare share;
         std::shared_ptr<const CzcsHeldShare> matches; // the store's, which its clones share until the last has gone
     };

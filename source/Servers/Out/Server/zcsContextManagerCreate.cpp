@@ -33,40 +33,74 @@ HRESULT CzcsRpcContextManager::CreateServerContext(std::optional<u32> associatio
                                                    u32 mode, u32 clientVersion, u32* serverVersion, void** handle)
 {
     static constexpr AllocationSite kStartedEventSite{kFile, 193};
+
+    return CatchOutOfMemory(
+        "HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR*, u32, u32, u32*, void**)", [&] {
+            OpenEvent(kStartedEventSite, zcsStartedEventName()).wait();
+            *handle = HandleOf(kFailedHandle);
+            if (!CzcsRpcSingletonServer::GetServer())
+                return E_OUTOFMEMORY;
+
+            const HRESULT result =
+                MakeServerContext(associationGroup, clientName, mode, clientVersion, serverVersion, handle);
+            if (SUCCEEDED(result) || !*handle || !associationGroup)
+                return result;
+            return KeepFailedServerContext(m_Holdings.Of(CzcsClientKey{*associationGroup}), result, handle);
+        });
+}
+
+HRESULT CzcsRpcContextManager::MakeServerContext(std::optional<u32> associationGroup, const WCHAR* clientName, u32 mode,
+                                                 u32 clientVersion, u32* serverVersion, void** handle)
+{
     static constexpr AllocationSite kContextSite{kFile, 252};
 
-    return CatchOutOfMemory("HRESULT CzcsRpcContextManager::CreateServerContext(const WCHAR*, u32, u32, u32*, void**)", [&] {
-        OpenEvent(kStartedEventSite, zcsStartedEventName()).wait();
-        *handle = HandleOf(kFailedHandle);
-        if (!CzcsRpcSingletonServer::GetServer())
-            return E_OUTOFMEMORY;
+    std::unique_lock asyncGuard(m_AsyncLock);
+    if (IsStillLoading(clientVersion, asyncGuard)) {
+        zcsTrace(
+            kTraceProgress,
+            "CzcsRpcContextManager::CreateServerContext - Client tried to get cfg while asynchronous thread is still getting the singleton configuration--returning retry code to him");
+        return ZCS_E_NOT_AVAILABLE;
+    }
 
-        std::unique_lock asyncGuard(m_AsyncLock);
-        if (IsStillLoading(clientVersion, asyncGuard)) {
-            zcsTrace(
-                kTraceProgress,
-                "CzcsRpcContextManager::CreateServerContext - Client tried to get cfg while asynchronous thread is still getting the singleton configuration--returning retry code to him");
-            return ZCS_E_NOT_AVAILABLE;
-        }
+    // Taken before anything is made, so that a refusal leaves the client's other contexts as they are. It leaves no
+    // handle either, which the client could not close.
+    const String name = CzcsRpcContext::ThroughCodePage(clientName);
+    const CzcsClientKey client = associationGroup ? CzcsClientKey{*associationGroup} : CzcsClientKey{name};
+    CzcsHeldShare share;
+    if (FAILED(share.Take(m_Holdings.Of(client), HeldKind::Context, kContextCost + CostOf(name)))) {
+        *handle = nullptr;
+        return ZCS_E_HOLDS_TOO_MUCH;
+    }
 
-        // Taken before anything is made, so that a refusal leaves the client's other contexts as they are. It leaves
-        // no handle either, which the client could not close.
-        const String name = CzcsRpcContext::ThroughCodePage(clientName);
-        const CzcsClientKey client = associationGroup ? CzcsClientKey{*associationGroup} : CzcsClientKey{name};
-        CzcsHeldShare share;
-        if (FAILED(share.Take(m_Holdings.Of(client), HeldKind::Context, kContextCost + CostOf(name)))) {
-            *handle = nullptr;
-            return ZCS_E_HOLDS_TOO_MUCH;
-        }
+    auto context = kContextSite.New<CzcsRpcContext>(this, m_ServerIdentity);
+    context->Hold(std::move(share));
+    const CzcsActivationGuard activation;
+    zcsTrace(kTraceProgress, "CzcsRpcContextManager::CreateServerContext - Create context obtained activation lock");
+    const HRESULT result = Activate(std::move(context), clientName, mode, clientVersion, serverVersion, handle);
+    return result == ZCS_E_NOT_AVAILABLE ? StartBackgroundLoad(mode, clientVersion) : result;
+}
 
-        auto context = kContextSite.New<CzcsRpcContext>(this, m_ServerIdentity);
-        context->Hold(std::move(share));
-        const CzcsActivationGuard activation;
-        zcsTrace(kTraceProgress,
-                 "CzcsRpcContextManager::CreateServerContext - Create context obtained activation lock");
-        const HRESULT result = Activate(std::move(context), clientName, mode, clientVersion, serverVersion, handle);
-        return result == ZCS_E_NOT_AVAILABLE ? StartBackgroundLoad(mode, clientVersion) : result;
-    });
+// The client keeps the handle of a failed create until it leaves, since destroying it fails. A client may try again
+// and again while the store loads, so the handle counts for its bytes alone and leaves room for the context that
+// follows. The failure stays the answer even past the limits: it is what tells the client to try again.
+HRESULT CzcsRpcContextManager::KeepFailedServerContext(std::shared_ptr<CzcsHoldings> holdings, HRESULT failure,
+                                                       void** handle)
+{
+    CzcsHeldShare share;
+    int cookie = 0;
+    if (FAILED(share.TakeShared(std::move(holdings), HeldKind::Context, kContextCost))) {
+        *handle = nullptr;
+        return failure;
+    }
+
+    const std::scoped_lock guard(m_CookieLock);
+    if (FAILED(NewCookie(cookie))) {
+        *handle = nullptr;
+        return failure;
+    }
+    m_FailedContexts.try_emplace(cookie, std::move(share));
+    *handle = HandleOf(cookie);
+    return failure;
 }
 
 // Another module may be loading the configuration too, and says so through the two events.

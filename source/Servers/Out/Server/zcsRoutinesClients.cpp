@@ -55,9 +55,9 @@ void zcsRpcServerContext_rundown(zcsRpcServerContext context)
 {
     const Routine routine{"void zcsRpcServerContext_rundown(void*)", {{"context", &context}}};
     routine.OnManager([&](CzcsRpcContextManager& manager) {
-        // The handle of a failed creation names nothing, and need not wait for the activation lock.
+        // The handle of a failed creation names no context, and need not wait for the activation lock.
         if (CzcsRpcContext::Loan client; FAILED(manager.LookupServerContext(CookieOf(context), client)))
-            return ZCS_E_NO_CONNECTION;
+            return manager.RunDownFailedServerContext(CookieOf(context));
         return manager.DestroyServerContext(CookieOf(context));
     });
 }

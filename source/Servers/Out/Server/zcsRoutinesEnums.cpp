@@ -17,7 +17,7 @@ HRESULT zcsRpcServerEnumObjects(handle_t, zcsRpcServerContext context, u32 ident
     });
 }
 
-HRESULT zcsRpcEnumCreate(handle_t, zcsRpcServerContext serverContext, u32 identity, BOOL objects, BOOL ids,
+HRESULT zcsRpcEnumCreate(handle_t binding, zcsRpcServerContext serverContext, u32 identity, BOOL objects, BOOL ids,
                          u32 queryBufferSize, const u8* queryBuffer, zcsRpcEnumContext* enumContext)
 {
     const Routine routine{"HRESULT zcsRpcEnumCreate(void*, void*, u32, BOOL, BOOL, u32, unsigned char*, void**)",
@@ -28,8 +28,11 @@ HRESULT zcsRpcEnumCreate(handle_t, zcsRpcServerContext serverContext, u32 identi
                            {"queryBufferSize", &queryBufferSize}},
                           {{"*enumContext", enumContext}}};
     return routine.OnManager([&](CzcsRpcContextManager& manager) {
-        return manager.CreateEnumContext(serverContext, identity, objects != 0, ids != 0, queryBufferSize, queryBuffer,
-                                         enumContext);
+        std::optional<u32> associationGroup;
+        if (u32 group = 0; RpcBindingInqClient(binding, &group) == RPC_S_OK)
+            associationGroup = group;
+        return manager.CreateEnumContext(associationGroup, serverContext, identity, objects != 0, ids != 0,
+                                         queryBufferSize, queryBuffer, enumContext);
     });
 }
 
@@ -46,7 +49,7 @@ void zcsRpcEnumContext_rundown(zcsRpcEnumContext context)
     const Routine routine{"void zcsRpcEnumContext_rundown(void*)", {{"context", &context}}};
     routine.OnManager(
         [&](CzcsRpcContextManager& manager) {
-            return context ? manager.DestroyEnumContext(context) : ZCS_E_NO_CONNECTION;
+            return context ? manager.RunDownEnumContext(context) : ZCS_E_NO_CONNECTION;
         },
         ZCS_E_NO_CONNECTION);
 }

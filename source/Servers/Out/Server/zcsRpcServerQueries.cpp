@@ -4,6 +4,7 @@
 
 #include "source/Common/zcsInputStream.h"
 #include "source/Common/zcsQuery.h"
+#include "source/Servers/Out/Server/zcsEnumKeeper.h"
 #include "source/Servers/Out/Server/zcsRpcEnum.h"
 
 namespace {
@@ -117,6 +118,9 @@ HRESULT CzcsRpcContext::Enum(u32 /*identity*/, BOOL secondForm, BOOL idsOnly, u3
         } else {
             RefPtr<IzcsEnumObject> objects;
             ZCS_RETURN_IF_FAILED(SelectObjects(query.Get(), objects));
+            // An object removed from now on may live only for this enumerator, which then counts it as its own.
+            if (RefPtr<IzcsEnumKeeping> keeping; SUCCEEDED(Query(objects.Get(), keeping)))
+                ZCS_RETURN_IF_FAILED(keeping->SetKeeper(MakeRef<CzcsEnumKeeper>(Holdings()).Get()));
             enumerator = kObjectEnumeratorSite.New<CzcsRpcEnum>(objects.Get(), this);
         }
         return S_OK;
