@@ -112,6 +112,8 @@ Options ParseOptions(int argc, char** argv)
             options.requestBudgetMiB = option.MiB();
         else if (option.Name() == "--held-budget")
             options.heldBudgetMiB = option.MiB();
+        else if (option.Name() == "--memory-limit")
+            options.memoryLimitMiB = option.MiB();
         else
             throw BadOption("unknown option '" + std::string(*word) + "'");
     }

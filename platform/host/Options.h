@@ -23,6 +23,7 @@ struct Options {
     u32 traceMask = 0x03;
     u32 requestBudgetMiB = 256;
     u32 heldBudgetMiB = 128;
+    u32 memoryLimitMiB = 1024;
 };
 
 struct BadOption : std::runtime_error {

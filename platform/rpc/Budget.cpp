@@ -11,6 +11,9 @@ namespace {
 std::atomic<std::size_t> s_Budget = std::size_t{256} * 1024 * 1024;
 std::atomic<std::size_t> s_Taken = 0;
 
+std::atomic<std::size_t> s_MemoryLimit = 0;
+std::atomic<std::size_t (*)()> s_Allocated = nullptr;
+
 } // namespace
 
 bool BudgetShare::Take(std::size_t count)
@@ -47,6 +50,18 @@ void BudgetShare::SetBudget(std::size_t bytes)
     s_Budget = bytes;
 }
 
+bool BudgetShare::IsMemoryFull()
+{
+    const auto allocated = s_Allocated.load(std::memory_order_acquire);
+    return allocated && allocated() > s_MemoryLimit.load(std::memory_order_relaxed);
+}
+
+void BudgetShare::SetMemoryLimit(std::size_t limit, std::size_t (*allocated)())
+{
+    s_MemoryLimit = limit;
+    s_Allocated.store(allocated, std::memory_order_release);
+}
+
 } // namespace kurpcs
 
 void RpcHostSetRequestBudget(std::size_t bytes)
@@ -66,4 +81,9 @@ bool RpcHostTakeBudget(std::size_t bytes)
 void RpcHostGiveBackBudget(std::size_t bytes)
 {
     kurpcs::BudgetShare::GiveBack(bytes);
+}
+
+void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)())
+{
+    kurpcs::BudgetShare::SetMemoryLimit(bytes, allocated);
 }

@@ -23,6 +23,11 @@ public:
 
     static void SetBudget(std::size_t bytes);
 
+    /// True while the memory that the process has allocated, as `allocated` reads it, is past `limit`; a new request
+    /// is then refused as the budget refuses one. Never true while no gauge is set.
+    static bool IsMemoryFull();
+    static void SetMemoryLimit(std::size_t limit, std::size_t (*allocated)());
+
 private:
     std::size_t m_Taken = 0;
 };

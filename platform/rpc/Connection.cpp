@@ -32,8 +32,10 @@ bool Connection::Received(std::size_t count)
 
 void Connection::ServeInput()
 {
-    if (m_InputSize == m_Input.size() && m_InputSize < kLargestInputSize)
+    if (m_InputSize == m_Input.size() && m_InputSize < kLargestInputSize) {
         m_Input.resize(2 * m_InputSize);
+        NoteBuffersGrown();
+    }
 
     std::span<const std::uint8_t> rest(m_Input.data(), m_InputSize);
     while (rest.size() >= kHeaderSize) {
@@ -100,13 +102,19 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (!inSequence)
         Refuse(request.address);
 
+    // Past the memory limit a request is refused before its parameters are kept or its work allocates anything.
     if (first && last) {
-        MakeAnswer(request, parameters);
+        if (BudgetShare::IsMemoryFull())
+            MakeFault(m_Output, request.address, RPC_S_SERVER_TOO_BUSY, false);
+        else
+            MakeAnswer(request, parameters);
         return Finish();
     }
 
-    if (first)
+    if (first) {
         m_Unfinished = request;
+        m_TooBusy = BudgetShare::IsMemoryFull();
+    }
     if (parameters.size() > kLargestRequest - m_Arrived)
         Refuse(request.address, RPC_S_OUT_OF_MEMORY);
     m_Arrived += parameters.size();
@@ -121,7 +129,7 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (!last)
         return;
 
-    if (m_TooBusy)
+    if (m_TooBusy || BudgetShare::IsMemoryFull())
         MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
     else
         MakeAnswer(*m_Unfinished, m_Parameters.Bytes());

@@ -1,5 +1,8 @@
 #include "tests/rpc/Wire.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace rpctest {
 namespace {
 
@@ -170,6 +173,49 @@ TEST_F(RpcProtocol, RequestMayHold64MiBAndNoMore)
     EXPECT_EQ(send({}), Response(Hex("04000000 00000000 00000000")));
     EXPECT_EQ(send({0}), Refusal(kNoMemory));
     EXPECT_FALSE(client.IsOpen());
+}
+
+std::atomic<std::size_t> s_Allocated = 0;
+
+std::size_t Allocated()
+{
+    return s_Allocated;
+}
+
+TEST_F(RpcProtocol, RequestPastTheMemoryLimitIsRefusedAsTooBusyAndServedOnceMemoryIsBack)
+{
+    constexpr std::uint32_t kServerTooBusy = 1723;
+    constexpr std::size_t kLimit = 1000;
+    const Bytes first = Request(kEcho, Hex("03000000"), kFirst);
+    const Bytes last = Request(kEcho, Hex("aabbcc"), kLast);
+
+    const struct {
+        const char* road;
+        std::size_t allocatedAtFirst;
+        std::size_t allocatedAtLast;
+        Bytes answer;
+    } kCases[] = {
+        {"within the limit throughout", kLimit, kLimit, kEchoResponse},
+        {"past it from the first fragment", kLimit + 1, kLimit, Refusal(kServerTooBusy)},
+        {"past it by the last fragment", kLimit, kLimit + 1, Refusal(kServerTooBusy)},
+    };
+
+    Client client;
+    RpcHostSetMemoryLimit(kLimit, Allocated);
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(each.road);
+        s_Allocated = each.allocatedAtFirst;
+        EXPECT_EQ(client.Feed(first), Bytes());
+        s_Allocated = each.allocatedAtLast;
+        EXPECT_EQ(client.Feed(last), each.answer);
+
+        s_Allocated = std::max(each.allocatedAtFirst, each.allocatedAtLast);
+        EXPECT_EQ(client.Call(kEcho, kEchoParameters), s_Allocated > kLimit ? Refusal(kServerTooBusy) : kEchoResponse);
+        s_Allocated = kLimit;
+        EXPECT_EQ(client.Call(kEcho, kEchoParameters), kEchoResponse);
+    }
+    RpcHostSetMemoryLimit(0, nullptr);
+    EXPECT_TRUE(client.IsOpen());
 }
 
 } // namespace

@@ -25,6 +25,12 @@ extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 extern "C" bool RpcHostTakeBudget(std::size_t bytes);
 extern "C" void RpcHostGiveBackBudget(std::size_t bytes);
 
+/// The last guard: while the memory that the process has allocated, as `allocated` reads it on every request, is past
+/// `bytes`, a new request is answered RPC_S_SERVER_TOO_BUSY as the budget answers it, and its connection goes on. It
+/// is served again once memory is back. Without a gauge, at first, there is no such limit. `allocated` must be cheap,
+/// and may be called on any thread. The host finds it by name.
+extern "C" void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)());
+
 namespace rpchost {
 
 /// How long a peer may take to bind, to send the whole of a request, and to take the whole of a reply: `base`, and
