@@ -1,5 +1,5 @@
 """The server's memory stays within the reach of its limits, and goes back: after large commits from several clients at
-once, and after a client that hoarded what it may keep between requests."""
+once, after a client that hoarded what it may keep between requests, and once replies that nobody read have gone."""
 
 import struct
 import time
@@ -7,10 +7,12 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from uuid import uuid4
 
-from client import CLIENT_VERSION, E_FAIL, Failure
-from formats import ChangeList
+from impacket.dcerpc.v5.rpcrt import DCERPCException
+
+from client import CLIENT_VERSION, E_FAIL, Client, Failure
+from formats import BLOB, ChangeList
 from host import HostTest
-from samples import new_device
+from samples import EVERYTHING, new_device, new_object, numbered
 
 BUDGET = 256 << 20
 LARGE_COMMITS = 4
@@ -20,6 +22,11 @@ def nested_lists(count):
     """A change list of `count` empty nested lists, built as bytes: one empty list ends with its count of nested ones."""
     empty = bytes(ChangeList())
     return empty[:-4] + struct.pack("<I", count) + (struct.pack("<I", 4) + empty) * count
+
+
+def too_busy(refusal):
+    """The library knows the status only by its number."""
+    return "fault status code: 000006bb" in str(refusal)
 
 
 def megabytes(pid, key):
@@ -87,6 +94,45 @@ class Hoards(HostTest):
             self.fail("the hoarder was never refused")
         self.assertEqual(count, 255, "beside the context that it began with")
         self.client("newcomer").RegisterUser(uuid4(), "newcomer", "", 0)
+
+
+class MemoryLimit(HostTest):
+    serves = False
+
+    def test_requests_past_the_memory_limit_are_refused_as_too_busy_and_served_once_memory_is_back(self):
+        self.host.start("--memory-limit", 64)
+        large = numbered(1)
+        self.client("writer").commit(new_object(large, EVERYTHING, {BLOB: (BLOB, bytes(16 << 20))}))
+        reader = self.client("reader")
+
+        # Each holds a reply of the stored object's size until it is sent, which they never let it be.
+        hoarders = []
+        while True:
+            self.assertLess(len(hoarders), 8, "the memory limit never refused a request")
+            hoarders.append(Client(f"hoarder {len(hoarders)}", self.host.endpoints))
+            hoarders[-1].send("GetObject", large)
+            time.sleep(0.2)
+            try:
+                reader.GetClass(EVERYTHING)
+            except DCERPCException as refusal:
+                self.assertTrue(too_busy(refusal), refusal)
+                break
+        with self.assertRaises(DCERPCException) as refusal:
+            Client("newcomer", self.host.endpoints)
+        self.assertTrue(too_busy(refusal.exception), refusal.exception)
+
+        for hoarder in hoarders:
+            hoarder.close()
+        closed = time.monotonic()
+        while True:
+            try:
+                reader.GetClass(EVERYTHING)
+                break
+            except DCERPCException as refusal:
+                self.assertTrue(too_busy(refusal), refusal)
+                self.assertLess(time.monotonic() - closed, 5)
+                time.sleep(0.05)
+        self.assertEqual(self.client("newcomer").get(large).values[BLOB], (BLOB, bytes(16 << 20)))
 
 
 if __name__ == "__main__":
