@@ -10,7 +10,8 @@
 
 #ifdef ZCS_SANITIZER_HEAP
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtimes define it; GCC does not ship their header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 std::size_t host::AllocatedBytes()
 {
