@@ -18,10 +18,11 @@ std::atomic<std::size_t (*)()> s_Allocated = nullptr;
 
 bool BudgetShare::Take(std::size_t count)
 {
+    const bool full = IsMemoryFull();
     std::size_t taken = s_Taken.load(std::memory_order_relaxed);
     for (;;) {
         const std::size_t budget = s_Budget.load(std::memory_order_relaxed);
-        const bool fits = taken <= budget && count <= budget - taken;
+        const bool fits = !full && taken <= budget && count <= budget - taken;
         const std::size_t next = fits ? taken + count : taken - m_Taken;
         if (s_Taken.compare_exchange_weak(taken, next, std::memory_order_relaxed)) {
             m_Taken = fits ? m_Taken + count : 0;

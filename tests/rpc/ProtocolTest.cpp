@@ -182,7 +182,7 @@ std::size_t Allocated()
     return s_Allocated;
 }
 
-TEST_F(RpcProtocol, RequestPastTheMemoryLimitIsRefusedAsTooBusyAndServedOnceMemoryIsBack)
+TEST_F(RpcProtocol, RequestOrBudgetPastTheMemoryLimitIsRefusedAsTooBusyAndServedOnceMemoryIsBack)
 {
     constexpr std::uint32_t kServerTooBusy = 1723;
     constexpr std::size_t kLimit = 1000;
@@ -211,8 +211,13 @@ TEST_F(RpcProtocol, RequestPastTheMemoryLimitIsRefusedAsTooBusyAndServedOnceMemo
 
         s_Allocated = std::max(each.allocatedAtFirst, each.allocatedAtLast);
         EXPECT_EQ(client.Call(kEcho, kEchoParameters), s_Allocated > kLimit ? Refusal(kServerTooBusy) : kEchoResponse);
+        const bool took = RpcHostTakeBudget(1);
+        EXPECT_EQ(took, s_Allocated <= kLimit);
+        RpcHostGiveBackBudget(took ? 1 : 0);
         s_Allocated = kLimit;
         EXPECT_EQ(client.Call(kEcho, kEchoParameters), kEchoResponse);
+        ASSERT_TRUE(RpcHostTakeBudget(1));
+        RpcHostGiveBackBudget(1);
     }
     RpcHostSetMemoryLimit(0, nullptr);
     EXPECT_TRUE(client.IsOpen());

@@ -20,7 +20,8 @@ extern "C" bool RpcHostSetListenAddress(const char* address);
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
 /// Takes `bytes` of that budget for work that a client asks for beyond its request's own bytes, such as a file that the
-/// store builds for it; false, taking nothing, if the budget has not that much left. What is taken is the caller's to
+/// store builds for it; false, taking nothing, if the budget has not that much left or while memory is past its limit
+/// (below). What is taken is the caller's to
 /// give back with RpcHostGiveBackBudget.
 extern "C" bool RpcHostTakeBudget(std::size_t bytes);
 extern "C" void RpcHostGiveBackBudget(std::size_t bytes);
