@@ -18,6 +18,11 @@ std::size_t host::AllocatedBytes()
     return __sanitizer_get_current_allocated_bytes();
 }
 
+std::size_t host::ThreadAllocationPeak()
+{
+    return 0;
+}
+
 #else
 
 #include <malloc.h>
@@ -50,11 +55,19 @@ Shard s_Shards[kShards];
 std::atomic<std::size_t> s_NextShard{0};
 thread_local Shard* t_Shard = nullptr;
 
+// What this thread has allocated less what it has freed, which falls below zero as it frees others' blocks; its highest
+// since it was last asked, and where it stood then.
+thread_local std::ptrdiff_t t_Net = 0;
+thread_local std::ptrdiff_t t_Peak = 0;
+thread_local std::ptrdiff_t t_Base = 0;
+
 void Add(std::ptrdiff_t bytes)
 {
     if (!t_Shard)
         t_Shard = &s_Shards[s_NextShard.fetch_add(1, std::memory_order_relaxed) % kShards];
     t_Shard->bytes.fetch_add(bytes, std::memory_order_relaxed);
+    t_Net += bytes;
+    t_Peak = t_Net > t_Peak ? t_Net : t_Peak;
 }
 
 std::ptrdiff_t SizeOf(void* block)
@@ -82,6 +95,13 @@ std::size_t host::AllocatedBytes()
     for (const Shard& shard : s_Shards)
         sum += shard.bytes.load(std::memory_order_relaxed);
     return sum > 0 ? static_cast<std::size_t>(sum) : 0;
+}
+
+std::size_t host::ThreadAllocationPeak()
+{
+    const std::ptrdiff_t rise = t_Peak - t_Base;
+    t_Base = t_Peak = t_Net;
+    return rise > 0 ? static_cast<std::size_t>(rise) : 0;
 }
 
 #pragma GCC visibility push(default)

@@ -12,4 +12,8 @@ namespace host {
 /// Bytes in the blocks that are allocated now. Cheap, and safe on any thread.
 std::size_t AllocatedBytes();
 
+/// How far what the calling thread has allocated, less what it has freed, rose above where it stood when it last
+/// asked. Zero where the sanitizers count.
+std::size_t ThreadAllocationPeak();
+
 } // namespace host

@@ -126,6 +126,7 @@ int Serve(const Options& options)
                                                                                  << 20);
     rpcModule.Find<decltype(RpcHostSetMemoryLimit)>("RpcHostSetMemoryLimit")(std::size_t{options.memoryLimitMiB} << 20,
                                                                              AllocatedBytes);
+    rpcModule.Find<decltype(RpcHostSetThreadPeakGauge)>("RpcHostSetThreadPeakGauge")(ThreadAllocationPeak);
     serverModule.Find<decltype(zcssvr_HostSetHeldBudget)>("zcssvr_HostSetHeldBudget")(std::size_t{options.heldBudgetMiB}
                                                                                       << 20);
 

@@ -183,7 +183,7 @@ void Connection::ForgetRequest()
 
 void Connection::Finish(bool largeRequest)
 {
-    if (largeRequest || m_Output.Size() >= kLargeCall)
+    if (AllocatedSinceAsked(kLargeCall) || largeRequest || m_Output.Size() >= kLargeCall)
         NoteLargeCallEnded();
     SendOutput();
 }

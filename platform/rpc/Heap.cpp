@@ -1,5 +1,7 @@
 #include "platform/rpc/Heap.h"
 
+#include <rpcHost.h>
+
 #include <malloc.h>
 
 #include <atomic>
@@ -22,6 +24,8 @@ std::mutex s_TidyingLock;
 std::atomic<std::size_t> s_Asked = 0;
 std::size_t s_Covered = 0; // guarded by s_TidyingLock
 
+std::atomic<std::size_t (*)()> s_ThreadPeak = nullptr;
+
 bool IsCovered(std::size_t ask)
 {
     return static_cast<std::ptrdiff_t>(s_Covered - ask) >= 0;
@@ -32,6 +36,12 @@ bool IsCovered(std::size_t ask)
 void NoteLargeCallEnded()
 {
     t_Owed = true;
+}
+
+bool AllocatedSinceAsked(std::size_t bytes)
+{
+    const auto peak = s_ThreadPeak.load(std::memory_order_acquire);
+    return peak && peak() >= bytes;
 }
 
 void NoteHandlesRunDown()
@@ -69,3 +79,8 @@ void TidyHeapAtEnd()
 }
 
 } // namespace kurpcs
+
+void RpcHostSetThreadPeakGauge(std::size_t (*peak)())
+{
+    kurpcs::s_ThreadPeak.store(peak, std::memory_order_release);
+}

@@ -14,6 +14,9 @@ constexpr std::chrono::milliseconds kHeapQuietMoment{100};
 /// Notes that the calling thread has just run a large call.
 void NoteLargeCallEnded();
 
+/// True if the calling thread's allocations rose by at least `bytes` since it last asked, as far as the host can tell.
+bool AllocatedSinceAsked(std::size_t bytes);
+
 /// Notes that the calling thread has just run down a client's context handles.
 void NoteHandlesRunDown();
 

@@ -32,6 +32,11 @@ extern "C" void RpcHostGiveBackBudget(std::size_t bytes);
 /// and may be called on any thread. The host finds it by name.
 extern "C" void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)());
 
+/// How a connection's thread learns that a call made it allocate much, which it then frees: `peak` gives how far the
+/// calling thread's allocations rose since it last asked. The thread gives the heap back after such a call as after
+/// one of a large request or reply. The host finds it by name.
+extern "C" void RpcHostSetThreadPeakGauge(std::size_t (*peak)());
+
 namespace rpchost {
 
 /// How long a peer may take to bind, to send the whole of a request, and to take the whole of a reply: `base`, and
