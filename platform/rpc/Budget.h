@@ -12,8 +12,9 @@ public:
     BudgetShare& operator=(const BudgetShare&) = delete;
     ~BudgetShare() { GiveBack(); }
 
-    /// False if the budget has not that much left, or while memory is full. The share is then given back in the same step, so that whoever
-    /// looks next finds its room: of the requests that reach the end of the budget together, only one is refused.
+    /// False if the budget has not that much left, or while memory is full. The share is then given back in the same
+    /// step, so that whoever looks next finds its room: of the requests that reach the end of the budget together, only
+    /// one is refused.
     bool Take(std::size_t count);
     void GiveBack();
 
