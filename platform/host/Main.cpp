@@ -15,6 +15,7 @@
 #include <rpcHost.h>
 #include <zcsCompanionHost.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -58,12 +59,19 @@ private:
     decltype(zcssvr_StartupLibraryCleanup)& m_Cleanup;
 };
 
+constexpr int kLargeBlock = 1024 * 1024;
+
 /// Blocks the signals that stop the server, in every thread to come, so that only sigwait sees them.
 sigset_t PrepareProcess()
 {
     // A reader of the trace that has gone, or a file that may not grow, must fail the write and nothing more.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // Blocks of a large reply or request go straight back to the system when they are freed. Left to itself, the C
+    // library raises this threshold to the size of the largest block freed, after which such blocks stay in the heap
+    // of the thread that freed them, where tidying cannot reach the top of it.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 
     // Each client takes at least two descriptors.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {

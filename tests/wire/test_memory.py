@@ -54,6 +54,24 @@ class LargeCommits(HostTest):
         self.client().commit(new_device(1))
 
 
+class Exports(HostTest):
+    def test_the_memory_of_exports_run_at_once_goes_back_once_they_are_done(self):
+        large = numbered(1)
+        self.client("writer").commit(new_object(large, EVERYTHING, {BLOB: (BLOB, bytes(16 << 20))}))
+        pid = self.host.process.pid
+        idle = megabytes(pid, "VmRSS")
+
+        # Each builds its document of the object on its own thread, whose part of the heap is what must shrink again.
+        authors = [self.client() for _ in range(LARGE_COMMITS)]
+        with ThreadPoolExecutor(LARGE_COMMITS) as pool:
+            list(pool.map(lambda author: author.ExportToFile([large], f"{id(author)}.json"), authors))
+        finished = time.monotonic()
+        self.assertGreater(megabytes(pid, "VmHWM"), idle + 64)
+        while megabytes(pid, "VmRSS") > idle + 16:
+            self.assertLess(time.monotonic() - finished, 5, f"{megabytes(pid, 'VmRSS') - idle:.0f} MB above idle")
+            time.sleep(0.05)
+
+
 class Hoards(HostTest):
     def test_what_a_hoarding_client_kept_goes_back_when_it_leaves(self):
         pid = self.host.process.pid
