@@ -43,31 +43,34 @@ void __libc_free(void* block);
 
 namespace {
 
-// A block may be freed on another thread than the one that allocated it, so a shard's count may be negative; only
-// their sum means anything. Threads are spread over the shards so that they seldom write the same line.
+// A block may be freed on another thread than the one that allocated it, so a shard's count drifts without bound as
+// the server runs, and on a 32-bit target wraps; only their sum means anything. So they count modulo the word, and
+// their sum, modulo the word too, is exact. Threads are spread over the shards so that they seldom write the same line.
 constexpr std::size_t kShards = 64;
+constexpr std::size_t kMostAllocated = SIZE_MAX / 4 * 3;
 
 struct alignas(64) Shard {
-    std::atomic<std::ptrdiff_t> bytes{0};
+    std::atomic<std::size_t> bytes{0};
 };
 
 Shard s_Shards[kShards];
 std::atomic<std::size_t> s_NextShard{0};
 thread_local Shard* t_Shard = nullptr;
 
-// What this thread has allocated less what it has freed, which falls below zero as it frees others' blocks; its highest
-// since it was last asked, and where it stood then.
-thread_local std::ptrdiff_t t_Net = 0;
-thread_local std::ptrdiff_t t_Peak = 0;
-thread_local std::ptrdiff_t t_Base = 0;
+// What this thread has allocated less what it has freed, modulo the word, as it drifts like a shard; where it stood
+// when it was last asked, and how far at most it has risen above that since.
+thread_local std::size_t t_Net = 0;
+thread_local std::size_t t_Base = 0;
+thread_local std::ptrdiff_t t_Rise = 0;
 
 void Add(std::ptrdiff_t bytes)
 {
     if (!t_Shard)
         t_Shard = &s_Shards[s_NextShard.fetch_add(1, std::memory_order_relaxed) % kShards];
-    t_Shard->bytes.fetch_add(bytes, std::memory_order_relaxed);
-    t_Net += bytes;
-    t_Peak = t_Net > t_Peak ? t_Net : t_Peak;
+    t_Shard->bytes.fetch_add(static_cast<std::size_t>(bytes), std::memory_order_relaxed);
+    t_Net += static_cast<std::size_t>(bytes);
+    const auto rise = static_cast<std::ptrdiff_t>(t_Net - t_Base);
+    t_Rise = rise > t_Rise ? rise : t_Rise;
 }
 
 std::ptrdiff_t SizeOf(void* block)
@@ -91,17 +94,20 @@ bool IsAlignment(std::size_t alignment)
 
 std::size_t host::AllocatedBytes()
 {
-    std::int64_t sum = 0;
+    std::size_t sum = 0;
     for (const Shard& shard : s_Shards)
         sum += shard.bytes.load(std::memory_order_relaxed);
-    return sum > 0 ? static_cast<std::size_t>(sum) : 0;
+    // A free counted before the allocation that it undoes can make the sum fall a little below zero for a moment, where
+    // it reads as nearly the whole word. No process holds more than three quarters of its address space.
+    return sum > kMostAllocated ? 0 : sum;
 }
 
 std::size_t host::ThreadAllocationPeak()
 {
-    const std::ptrdiff_t rise = t_Peak - t_Base;
-    t_Base = t_Peak = t_Net;
-    return rise > 0 ? static_cast<std::size_t>(rise) : 0;
+    const std::ptrdiff_t rise = t_Rise;
+    t_Base = t_Net;
+    t_Rise = 0;
+    return static_cast<std::size_t>(rise);
 }
 
 #pragma GCC visibility push(default)
