@@ -13,6 +13,7 @@ std::atomic<std::size_t> s_Taken = 0;
 
 std::atomic<std::size_t> s_MemoryLimit = 0;
 std::atomic<std::size_t (*)()> s_Allocated = nullptr;
+std::atomic<std::size_t> s_Reserved = 0;
 
 } // namespace
 
@@ -61,6 +62,27 @@ void BudgetShare::SetMemoryLimit(std::size_t limit, std::size_t (*allocated)())
 {
     s_MemoryLimit = limit;
     s_Allocated.store(allocated, std::memory_order_release);
+}
+
+bool MemoryReservation::Reserve(std::size_t count)
+{
+    const auto allocated = s_Allocated.load(std::memory_order_acquire);
+    if (!allocated)
+        return true;
+    const std::size_t limit = s_MemoryLimit.load(std::memory_order_relaxed);
+    const std::size_t now = allocated();
+    std::size_t reserved = s_Reserved.load(std::memory_order_relaxed);
+    do {
+        if (now > limit || reserved > limit - now || count > limit - now - reserved)
+            return false;
+    } while (!s_Reserved.compare_exchange_weak(reserved, reserved + count, std::memory_order_relaxed));
+    m_Reserved += count;
+    return true;
+}
+
+void MemoryReservation::GiveBack()
+{
+    s_Reserved.fetch_sub(std::exchange(m_Reserved, 0), std::memory_order_relaxed);
 }
 
 } // namespace kurpcs

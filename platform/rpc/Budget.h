@@ -33,4 +33,23 @@ private:
     std::size_t m_Taken = 0;
 };
 
+/// Memory held against the memory limit for what an admitted request may allocate while its call runs, beyond its own
+/// bytes, which the heap counts already. What the call allocates is then counted twice until the reservation is given
+/// back, which errs on the safe side.
+class MemoryReservation {
+public:
+    MemoryReservation() = default;
+    MemoryReservation(const MemoryReservation&) = delete;
+    MemoryReservation& operator=(const MemoryReservation&) = delete;
+    ~MemoryReservation() { GiveBack(); }
+
+    /// False, reserving nothing, if what the process has allocated and what the running requests have reserved would
+    /// then pass the memory limit. Always true while no gauge is set.
+    bool Reserve(std::size_t count);
+    void GiveBack();
+
+private:
+    std::size_t m_Reserved = 0;
+};
+
 } // namespace kurpcs

@@ -18,6 +18,10 @@ constexpr std::size_t kLargestRequestOnWire = 6 * kLargestRequest;
 /// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;
 
+/// What a call may allocate while it runs, for each byte of its request, held against the memory limit: a change list
+/// takes up to 6 times its bytes once loaded and applied, and the margin covers what the call copies besides.
+constexpr std::size_t kCallMemoryPerRequestByte = 8;
+
 } // namespace
 
 Connection::Connection(Peer& peer, std::uint16_t port)
@@ -102,12 +106,14 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (!inSequence)
         Refuse(request.address);
 
-    // Past the memory limit a request is refused before its parameters are kept or its work allocates anything.
+    // Past the memory limit a request is refused before its parameters are kept or its work allocates anything, and
+    // one that runs holds what its call may allocate until its answer is handed over.
+    MemoryReservation reservation;
     if (first && last) {
-        if (BudgetShare::IsMemoryFull())
-            MakeFault(m_Output, request.address, RPC_S_SERVER_TOO_BUSY, false);
-        else
+        if (reservation.Reserve(kCallMemoryPerRequestByte * parameters.size()))
             MakeAnswer(request, parameters);
+        else
+            MakeFault(m_Output, request.address, RPC_S_SERVER_TOO_BUSY, false);
         return Finish();
     }
 
@@ -129,10 +135,10 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (!last)
         return;
 
-    if (m_TooBusy || BudgetShare::IsMemoryFull())
-        MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
-    else
+    if (!m_TooBusy && reservation.Reserve(kCallMemoryPerRequestByte * m_Arrived))
         MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
+    else
+        MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
     const bool large = m_Arrived >= kLargeCall;
     ForgetRequest();
     Finish(large);

@@ -186,6 +186,7 @@ TEST_F(RpcProtocol, RequestOrBudgetPastTheMemoryLimitIsRefusedAsTooBusyAndServed
 {
     constexpr std::uint32_t kServerTooBusy = 1723;
     constexpr std::size_t kLimit = 1000;
+    constexpr std::size_t kWithin = kLimit - 100; // leaves room for what a small call reserves
     const Bytes first = Request(kEcho, Hex("03000000"), kFirst);
     const Bytes last = Request(kEcho, Hex("aabbcc"), kLast);
 
@@ -195,9 +196,9 @@ TEST_F(RpcProtocol, RequestOrBudgetPastTheMemoryLimitIsRefusedAsTooBusyAndServed
         std::size_t allocatedAtLast;
         Bytes answer;
     } kCases[] = {
-        {"within the limit throughout", kLimit, kLimit, kEchoResponse},
-        {"past it from the first fragment", kLimit + 1, kLimit, Refusal(kServerTooBusy)},
-        {"past it by the last fragment", kLimit, kLimit + 1, Refusal(kServerTooBusy)},
+        {"within the limit throughout", kWithin, kWithin, kEchoResponse},
+        {"past it from the first fragment", kLimit + 1, kWithin, Refusal(kServerTooBusy)},
+        {"past it by the last fragment", kWithin, kLimit + 1, Refusal(kServerTooBusy)},
     };
 
     Client client;
@@ -214,13 +215,39 @@ TEST_F(RpcProtocol, RequestOrBudgetPastTheMemoryLimitIsRefusedAsTooBusyAndServed
         const bool took = RpcHostTakeBudget(1);
         EXPECT_EQ(took, s_Allocated <= kLimit);
         RpcHostGiveBackBudget(took ? 1 : 0);
-        s_Allocated = kLimit;
+        s_Allocated = kWithin;
         EXPECT_EQ(client.Call(kEcho, kEchoParameters), kEchoResponse);
         ASSERT_TRUE(RpcHostTakeBudget(1));
         RpcHostGiveBackBudget(1);
     }
     RpcHostSetMemoryLimit(0, nullptr);
     EXPECT_TRUE(client.IsOpen());
+}
+
+TEST_F(RpcProtocol, LargeRequestIsRefusedAsTooBusyWhileAnotherHoldsWhatItsCallMayAllocate)
+{
+    constexpr std::uint32_t kServerTooBusy = 1723;
+    Client first;
+    Client second;
+    const Bytes large = first.Open(5) + Bytes(1000);
+    const Bytes alsoLarge = second.Open(6) + Bytes(1000);
+
+    // Both requests fit the limit as allocated memory alone, and only one does with what its call may take besides.
+    s_Allocated = 1000;
+    RpcHostSetMemoryLimit(s_Allocated + 12 * large.size(), Allocated);
+    g_Probe.CloseGate();
+    auto running = first.Begin(kGet, large);
+    g_Probe.AwaitArrivals(1);
+    auto refused = second.Begin(kGet, alsoLarge);
+    const bool refusedAtOnce = !IsBlocked(refused);
+    EXPECT_TRUE(refusedAtOnce);
+    EXPECT_EQ(second.Call(kEcho, kEchoParameters), kEchoResponse);
+    g_Probe.OpenGate();
+
+    EXPECT_EQ(running.get(), Response(Word(5)));
+    EXPECT_EQ(refused.get(), refusedAtOnce ? Refusal(kServerTooBusy) : Response(Word(6)));
+    EXPECT_EQ(second.Call(kGet, alsoLarge), Response(Word(6)));
+    RpcHostSetMemoryLimit(0, nullptr);
 }
 
 } // namespace
