@@ -39,8 +39,18 @@ class LargeCommits(HostTest):
         changes = nested_lists(1_000_000)
         self.assertLess(LARGE_COMMITS * len(changes), BUDGET)
         authors = [self.client() for _ in range(LARGE_COMMITS)]
+
+        # The memory limit admits as many at once as it can hold loaded; the others are too busy until then.
+        def commit(author):
+            while True:
+                try:
+                    return author.commit(changes)
+                except DCERPCException as refusal:
+                    self.assertTrue(too_busy(refusal), refusal)
+                    time.sleep(0.05)
+
         with ThreadPoolExecutor(LARGE_COMMITS) as pool:
-            replies = list(pool.map(lambda author: author.commit(changes), authors))
+            replies = list(pool.map(commit, authors))
         finished = time.monotonic()
         self.assertEqual([reply.result for reply in replies], [0] * LARGE_COMMITS)
 
@@ -118,7 +128,8 @@ class MemoryLimit(HostTest):
     serves = False
 
     def test_requests_past_the_memory_limit_are_refused_as_too_busy_and_served_once_memory_is_back(self):
-        self.host.start("--memory-limit", 64)
+        # Enough to hold the commit of the object loaded, and a few replies of it.
+        self.host.start("--memory-limit", 160)
         large = numbered(1)
         self.client("writer").commit(new_object(large, EVERYTHING, {BLOB: (BLOB, bytes(16 << 20))}))
         reader = self.client("reader")
@@ -126,7 +137,7 @@ class MemoryLimit(HostTest):
         # Each holds a reply of the stored object's size until it is sent, which they never let it be.
         hoarders = []
         while True:
-            self.assertLess(len(hoarders), 8, "the memory limit never refused a request")
+            self.assertLess(len(hoarders), 12, "the memory limit never refused a request")
             hoarders.append(Client(f"hoarder {len(hoarders)}", self.host.endpoints))
             hoarders[-1].send("GetObject", large)
             time.sleep(0.2)
