@@ -18,9 +18,10 @@ constexpr std::size_t kLargestRequestOnWire = 6 * kLargestRequest;
 /// A call whose request or reply has this much may leave much free memory in the heap.
 constexpr std::size_t kLargeCall = 1024 * 1024;
 
-/// What a call may allocate while it runs, for each byte of its request, held against the memory limit: a change list
-/// takes up to 6 times its bytes once loaded and applied, and the margin covers what the call copies besides.
-constexpr std::size_t kCallMemoryPerRequestByte = 8;
+/// What a call may make resident while it runs, for each byte of its request, held against the memory limit. A commit
+/// of objects added bare, the worst road measured, takes 17 times its bytes once loaded, applied and stored; one of
+/// empty nested lists takes 7.
+constexpr std::size_t kCallMemoryPerRequestByte = 24;
 
 } // namespace
 

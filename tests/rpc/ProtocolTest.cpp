@@ -186,7 +186,7 @@ TEST_F(RpcProtocol, RequestOrBudgetPastTheMemoryLimitIsRefusedAsTooBusyAndServed
 {
     constexpr std::uint32_t kServerTooBusy = 1723;
     constexpr std::size_t kLimit = 1000;
-    constexpr std::size_t kWithin = kLimit - 100; // leaves room for what a small call reserves
+    constexpr std::size_t kWithin = kLimit - 500; // leaves room for what a small call reserves
     const Bytes first = Request(kEcho, Hex("03000000"), kFirst);
     const Bytes last = Request(kEcho, Hex("aabbcc"), kLast);
 
@@ -234,7 +234,7 @@ TEST_F(RpcProtocol, LargeRequestIsRefusedAsTooBusyWhileAnotherHoldsWhatItsCallMa
 
     // Both requests fit the limit as allocated memory alone, and only one does with what its call may take besides.
     s_Allocated = 1000;
-    RpcHostSetMemoryLimit(s_Allocated + 12 * large.size(), Allocated);
+    RpcHostSetMemoryLimit(s_Allocated + 36 * large.size(), Allocated);
     g_Probe.CloseGate();
     auto running = first.Begin(kGet, large);
     g_Probe.AwaitArrivals(1);

@@ -35,7 +35,11 @@ def megabytes(pid, key):
 
 
 class LargeCommits(HostTest):
+    serves = False
+
     def test_large_commits_at_once_are_served_within_the_budget_and_their_memory_goes_back(self):
+        # A memory limit that holds two of them at once, loaded.
+        self.host.start("--memory-limit", 4000)
         changes = nested_lists(1_000_000)
         self.assertLess(LARGE_COMMITS * len(changes), BUDGET)
         authors = [self.client() for _ in range(LARGE_COMMITS)]
@@ -128,16 +132,19 @@ class MemoryLimit(HostTest):
     serves = False
 
     def test_requests_past_the_memory_limit_are_refused_as_too_busy_and_served_once_memory_is_back(self):
-        # Enough to hold the commit of the object loaded, and a few replies of it.
-        self.host.start("--memory-limit", 160)
+        # The object is stored under a limit that holds its commit loaded, and served under one that holds a few
+        # replies of it.
+        self.host.start()
         large = numbered(1)
         self.client("writer").commit(new_object(large, EVERYTHING, {BLOB: (BLOB, bytes(16 << 20))}))
+        self.host.stop()
+        self.host.start("--memory-limit", 64)
         reader = self.client("reader")
 
         # Each holds a reply of the stored object's size until it is sent, which they never let it be.
         hoarders = []
         while True:
-            self.assertLess(len(hoarders), 12, "the memory limit never refused a request")
+            self.assertLess(len(hoarders), 8, "the memory limit never refused a request")
             hoarders.append(Client(f"hoarder {len(hoarders)}", self.host.endpoints))
             hoarders[-1].send("GetObject", large)
             time.sleep(0.2)
