@@ -239,13 +239,18 @@ TEST_F(RpcProtocol, LargeRequestIsRefusedAsTooBusyWhileAnotherHoldsWhatItsCallMa
     auto running = first.Begin(kGet, large);
     g_Probe.AwaitArrivals(1);
     auto refused = second.Begin(kGet, alsoLarge);
-    const bool refusedAtOnce = !IsBlocked(refused);
-    EXPECT_TRUE(refusedAtOnce);
-    EXPECT_EQ(second.Call(kEcho, kEchoParameters), kEchoResponse);
+    // Admitted, it would wait at the gate; the time is for an emulated target on a busy machine.
+    const bool answered = refused.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(answered);
+    if (answered) {
+        EXPECT_EQ(refused.get(), Refusal(kServerTooBusy));
+        EXPECT_EQ(second.Call(kEcho, kEchoParameters), kEchoResponse);
+    }
     g_Probe.OpenGate();
 
     EXPECT_EQ(running.get(), Response(Word(5)));
-    EXPECT_EQ(refused.get(), refusedAtOnce ? Refusal(kServerTooBusy) : Response(Word(6)));
+    if (!answered)
+        refused.get();
     EXPECT_EQ(second.Call(kGet, alsoLarge), Response(Word(6)));
     RpcHostSetMemoryLimit(0, nullptr);
 }
