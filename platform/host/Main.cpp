@@ -1,5 +1,6 @@
 // zcshost: plays the target's start-up. It loads the server module, runs it, and cleans it up again.
 
+#include "platform/host/AllocatedMemory.h"
 #include "platform/host/Module.h"
 #include "platform/host/Options.h"
 #include "platform/host/Ports.h"
@@ -132,6 +133,9 @@ int Serve(const Options& options)
     rpcModule.Find<decltype(RpcHostSetRequestBudget)>("RpcHostSetRequestBudget")(std::size_t{options.requestBudgetMiB}
                                                                                  << 20);
     rpcModule.Find<decltype(RpcHostSetConnectionLimit)>("RpcHostSetConnectionLimit")(options.maxConnections);
+    rpcModule.Find<decltype(RpcHostSetMemoryLimit)>("RpcHostSetMemoryLimit")(std::size_t{options.memoryLimitMiB} << 20,
+                                                                             AllocatedBytes);
+    rpcModule.Find<decltype(RpcHostSetThreadPeakGauge)>("RpcHostSetThreadPeakGauge")(ThreadAllocationPeak);
     serverModule.Find<decltype(zcssvr_HostSetHeldBudget)>("zcssvr_HostSetHeldBudget")(std::size_t{options.heldBudgetMiB}
                                                                                       << 20);
 

@@ -122,6 +122,8 @@ Options ParseOptions(int argc, char** argv)
             options.heldBudgetMiB = option.MiB();
         else if (option.Name() == "--max-connections")
             options.maxConnections = option.Count();
+        else if (option.Name() == "--memory-limit")
+            options.memoryLimitMiB = option.MiB();
         else
             throw BadOption("unknown option '" + std::string(*word) + "'");
     }

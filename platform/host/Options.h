@@ -24,6 +24,7 @@ struct Options {
     u32 requestBudgetMiB = 256;
     u32 heldBudgetMiB = 128;
     u32 maxConnections = 1024;
+    u32 memoryLimitMiB = 1024;
 };
 
 struct BadOption : std::runtime_error {

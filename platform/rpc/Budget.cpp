@@ -11,14 +11,19 @@ namespace {
 std::atomic<std::size_t> s_Budget = std::size_t{256} * 1024 * 1024;
 std::atomic<std::size_t> s_Taken = 0;
 
+std::atomic<std::size_t> s_MemoryLimit = 0;
+std::atomic<std::size_t (*)()> s_Allocated = nullptr;
+std::atomic<std::size_t> s_Reserved = 0;
+
 } // namespace
 
 bool BudgetShare::Take(std::size_t count)
 {
+    const bool full = IsMemoryFull();
     std::size_t taken = s_Taken.load(std::memory_order_relaxed);
     for (;;) {
         const std::size_t budget = s_Budget.load(std::memory_order_relaxed);
-        const bool fits = taken <= budget && count <= budget - taken;
+        const bool fits = !full && taken <= budget && count <= budget - taken;
         const std::size_t next = fits ? taken + count : taken - m_Taken;
         if (s_Taken.compare_exchange_weak(taken, next, std::memory_order_relaxed)) {
             m_Taken = fits ? m_Taken + count : 0;
@@ -67,6 +72,39 @@ void BudgetShare::SetBudget(std::size_t bytes)
     s_Budget = bytes;
 }
 
+bool BudgetShare::IsMemoryFull()
+{
+    const auto allocated = s_Allocated.load(std::memory_order_acquire);
+    return allocated && allocated() > s_MemoryLimit.load(std::memory_order_relaxed);
+}
+
+void BudgetShare::SetMemoryLimit(std::size_t limit, std::size_t (*allocated)())
+{
+    s_MemoryLimit = limit;
+    s_Allocated.store(allocated, std::memory_order_release);
+}
+
+bool MemoryReservation::Reserve(std::size_t count)
+{
+    const auto allocated = s_Allocated.load(std::memory_order_acquire);
+    if (!allocated)
+        return true;
+    const std::size_t limit = s_MemoryLimit.load(std::memory_order_relaxed);
+    const std::size_t now = allocated();
+    std::size_t reserved = s_Reserved.load(std::memory_order_relaxed);
+    do {
+        if (now > limit || reserved > limit - now || count > limit - now - reserved)
+            return false;
+    } while (!s_Reserved.compare_exchange_weak(reserved, reserved + count, std::memory_order_relaxed));
+    m_Reserved += count;
+    return true;
+}
+
+void MemoryReservation::GiveBack()
+{
+    s_Reserved.fetch_sub(std::exchange(m_Reserved, 0), std::memory_order_relaxed);
+}
+
 } // namespace kurpcs
 
 void RpcHostSetRequestBudget(std::size_t bytes)
@@ -86,4 +124,9 @@ bool RpcHostTakeBudget(std::size_t bytes)
 void RpcHostGiveBackBudget(std::size_t bytes)
 {
     kurpcs::BudgetShare::GiveBack(bytes);
+}
+
+void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)())
+{
+    kurpcs::BudgetShare::SetMemoryLimit(bytes, allocated);
 }

@@ -12,8 +12,9 @@ public:
     BudgetShare& operator=(const BudgetShare&) = delete;
     ~BudgetShare() { GiveBack(); }
 
-    /// False if the budget has not that much left. The share is then given back in the same step, so that whoever
-    /// looks next finds its room: of the requests that reach the end of the budget together, only one is refused.
+    /// False if the budget has not that much left, or while memory is full. The share is then given back in the same
+    /// step, so that whoever looks next finds its room: of the requests that reach the end of the budget together, only
+    /// one is refused.
     bool Take(std::size_t count);
     void GiveBack();
 
@@ -29,8 +30,32 @@ public:
 
     static void SetBudget(std::size_t bytes);
 
+    /// True while the memory that the process has allocated, as `allocated` reads it, is past `limit`; a new request
+    /// is then refused as the budget refuses one. Never true while no gauge is set.
+    static bool IsMemoryFull();
+    static void SetMemoryLimit(std::size_t limit, std::size_t (*allocated)());
+
 private:
     std::size_t m_Taken = 0;
+};
+
+/// Memory held against the memory limit for what an admitted request may allocate while its call runs, beyond its own
+/// bytes, which the heap counts already. What the call allocates is then counted twice until the reservation is given
+/// back, which errs on the safe side.
+class MemoryReservation {
+public:
+    MemoryReservation() = default;
+    MemoryReservation(const MemoryReservation&) = delete;
+    MemoryReservation& operator=(const MemoryReservation&) = delete;
+    ~MemoryReservation() { GiveBack(); }
+
+    /// False, reserving nothing, if what the process has allocated and what the running requests have reserved would
+    /// then pass the memory limit. Always true while no gauge is set.
+    bool Reserve(std::size_t count);
+    void GiveBack();
+
+private:
+    std::size_t m_Reserved = 0;
 };
 
 } // namespace kurpcs

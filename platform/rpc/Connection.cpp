@@ -23,6 +23,11 @@ std::size_t BeyondKeptBlock(std::size_t capacity)
     return capacity > NdrBuffer::kKeptBlock ? capacity - NdrBuffer::kKeptBlock : 0;
 }
 
+/// What a call may make resident while it runs, for each byte of its request, held against the memory limit. A commit
+/// of objects added bare, the worst road measured, takes 17 times its bytes once loaded, applied and stored; one of
+/// empty nested lists takes 7.
+constexpr std::size_t kCallMemoryPerRequestByte = 24;
+
 } // namespace
 
 // A reply that grows large leaves much free memory behind, also when it is refused. Its operation has run by now, and
@@ -53,8 +58,10 @@ bool Connection::Received(std::size_t count)
 
 void Connection::ServeInput()
 {
-    if (m_InputSize == m_Input.size() && m_InputSize < kLargestInputSize)
+    if (m_InputSize == m_Input.size() && m_InputSize < kLargestInputSize) {
         m_Input.resize(2 * m_InputSize);
+        NoteBuffersGrown();
+    }
 
     std::span<const std::uint8_t> rest(m_Input.data(), m_InputSize);
     while (rest.size() >= kHeaderSize) {
@@ -121,13 +128,21 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (!inSequence)
         Refuse(request.address);
 
+    // Past the memory limit a request is refused before its parameters are kept or its work allocates anything, and
+    // one that runs holds what its call may allocate until its answer is handed over.
+    MemoryReservation reservation;
     if (first && last) {
-        MakeAnswer(request, parameters);
+        if (reservation.Reserve(kCallMemoryPerRequestByte * parameters.size()))
+            MakeAnswer(request, parameters);
+        else
+            MakeFault(m_Output, request.address, RPC_S_SERVER_TOO_BUSY, false);
         return Finish();
     }
 
-    if (first)
+    if (first) {
         m_Unfinished = request;
+        m_TooBusy = BudgetShare::IsMemoryFull();
+    }
     if (parameters.size() > kLargestRequest - m_Arrived)
         Refuse(request.address, RPC_S_OUT_OF_MEMORY);
     m_Arrived += parameters.size();
@@ -142,10 +157,10 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     if (!last)
         return;
 
-    if (m_TooBusy)
-        MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
-    else
+    if (!m_TooBusy && reservation.Reserve(kCallMemoryPerRequestByte * m_Arrived))
         MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
+    else
+        MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
     const bool large = m_Arrived >= kLargeCall;
     ForgetRequest();
     Finish(large);
@@ -196,7 +211,7 @@ void Connection::ForgetRequest()
 
 void Connection::Finish(bool largeRequest)
 {
-    if (largeRequest)
+    if (AllocatedSinceAsked(kLargeCall) || largeRequest || m_Output.Size() >= kLargeCall)
         NoteLargeCallEnded();
     SendOutput();
 }

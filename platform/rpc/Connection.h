@@ -112,7 +112,7 @@ private:
     std::optional<Request> m_Unfinished; // its last fragment has not come
     std::size_t m_Arrived = 0;           // of its parameters
     std::size_t m_OnWire = 0;            // of all PDUs since its first fragment, headers and padding included
-    bool m_TooBusy = false;              // they would pass the budget, and are dropped as they come
+    bool m_TooBusy = false;              // they would pass the budget or memory is full: dropped as they come
     BudgetShare m_Share;                 // for those in m_Parameters
     NdrBuffer m_Parameters;
 

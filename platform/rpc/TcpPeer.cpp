@@ -175,7 +175,7 @@ void ServeTcpPeer(const Socket& socket, std::uint16_t port)
     StatusOf([&] { TcpPeer(socket).Serve(port); });
 
     // The thread will not wait for another request.
-    TidyHeap();
+    TidyHeapAtEnd();
 }
 
 } // namespace kurpcs

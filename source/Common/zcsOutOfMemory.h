@@ -2,6 +2,11 @@
 //
 // Inside an operation every allocation failure, real or injected, is a std::bad_alloc. CatchOutOfMemory, around the
 // operation, is where that becomes the report and E_OUTOFMEMORY.
+//
+// The report locks the server down for good, so no client may bring it there. The runtime below refuses a request as
+// too busy while it would pass the request budget or while the memory allocated is past its limit, and serves again
+// once there is room; what a client keeps has budgets of its own. A failure that reaches the report is one that those
+// could not foresee.
 #pragma once
 
 #include "source/Common/zcsAlloc.h"

@@ -1,5 +1,8 @@
 #include "tests/rpc/Wire.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace rpctest {
 namespace {
 
@@ -199,6 +202,86 @@ TEST_F(RpcProtocol, RequestMayHold64MiBAndNoMore)
     EXPECT_EQ(send({}), Response(Hex("04000000 00000000 00000000")));
     EXPECT_EQ(send({0}), Refusal(kNoMemory));
     EXPECT_FALSE(client.IsOpen());
+}
+
+std::atomic<std::size_t> s_Allocated = 0;
+
+std::size_t Allocated()
+{
+    return s_Allocated;
+}
+
+TEST_F(RpcProtocol, RequestOrBudgetPastTheMemoryLimitIsRefusedAsTooBusyAndServedOnceMemoryIsBack)
+{
+    constexpr std::uint32_t kServerTooBusy = 1723;
+    constexpr std::size_t kLimit = 1000;
+    constexpr std::size_t kWithin = kLimit - 500; // leaves room for what a small call reserves
+    const Bytes first = Request(kEcho, Hex("03000000"), kFirst);
+    const Bytes last = Request(kEcho, Hex("aabbcc"), kLast);
+
+    const struct {
+        const char* road;
+        std::size_t allocatedAtFirst;
+        std::size_t allocatedAtLast;
+        Bytes answer;
+    } kCases[] = {
+        {"within the limit throughout", kWithin, kWithin, kEchoResponse},
+        {"past it from the first fragment", kLimit + 1, kWithin, Refusal(kServerTooBusy)},
+        {"past it by the last fragment", kWithin, kLimit + 1, Refusal(kServerTooBusy)},
+    };
+
+    Client client;
+    RpcHostSetMemoryLimit(kLimit, Allocated);
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(each.road);
+        s_Allocated = each.allocatedAtFirst;
+        EXPECT_EQ(client.Feed(first), Bytes());
+        s_Allocated = each.allocatedAtLast;
+        EXPECT_EQ(client.Feed(last), each.answer);
+
+        s_Allocated = std::max(each.allocatedAtFirst, each.allocatedAtLast);
+        EXPECT_EQ(client.Call(kEcho, kEchoParameters), s_Allocated > kLimit ? Refusal(kServerTooBusy) : kEchoResponse);
+        const bool took = RpcHostTakeBudget(1);
+        EXPECT_EQ(took, s_Allocated <= kLimit);
+        RpcHostGiveBackBudget(took ? 1 : 0);
+        s_Allocated = kWithin;
+        EXPECT_EQ(client.Call(kEcho, kEchoParameters), kEchoResponse);
+        ASSERT_TRUE(RpcHostTakeBudget(1));
+        RpcHostGiveBackBudget(1);
+    }
+    RpcHostSetMemoryLimit(0, nullptr);
+    EXPECT_TRUE(client.IsOpen());
+}
+
+TEST_F(RpcProtocol, LargeRequestIsRefusedAsTooBusyWhileAnotherHoldsWhatItsCallMayAllocate)
+{
+    constexpr std::uint32_t kServerTooBusy = 1723;
+    Client first;
+    Client second;
+    const Bytes large = first.Open(5) + Bytes(1000);
+    const Bytes alsoLarge = second.Open(6) + Bytes(1000);
+
+    // Both requests fit the limit as allocated memory alone, and only one does with what its call may take besides.
+    s_Allocated = 1000;
+    RpcHostSetMemoryLimit(s_Allocated + 36 * large.size(), Allocated);
+    g_Probe.CloseGate();
+    auto running = first.Begin(kGet, large);
+    g_Probe.AwaitArrivals(1);
+    auto refused = second.Begin(kGet, alsoLarge);
+    // Admitted, it would wait at the gate; the time is for an emulated target on a busy machine.
+    const bool answered = refused.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(answered);
+    if (answered) {
+        EXPECT_EQ(refused.get(), Refusal(kServerTooBusy));
+        EXPECT_EQ(second.Call(kEcho, kEchoParameters), kEchoResponse);
+    }
+    g_Probe.OpenGate();
+
+    EXPECT_EQ(running.get(), Response(Word(5)));
+    if (!answered)
+        refused.get();
+    EXPECT_EQ(second.Call(kGet, alsoLarge), Response(Word(6)));
+    RpcHostSetMemoryLimit(0, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 """The server's memory stays within the reach of its limits, and goes back: after large commits from several clients at
-once, while many exports run at once, and after a client that hoarded what it may keep between requests."""
+once, while many exports run at once, after a client that hoarded what it may keep between requests, and once
+replies that nobody read have gone."""
 
 import struct
 import time
@@ -7,10 +8,12 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from uuid import uuid4
 
-from client import BUSY, CLIENT_VERSION, E_FAIL, Failure
-from formats import NULL, Add, ChangeList
+from impacket.dcerpc.v5.rpcrt import DCERPCException
+
+from client import BUSY, CLIENT_VERSION, E_FAIL, Client, Failure
+from formats import BLOB, NULL, Add, ChangeList
 from host import HostTest, refused
-from samples import EVERYTHING, new_device, numbered
+from samples import EVERYTHING, new_device, new_object, numbered
 
 BUDGET = 256 << 20
 LARGE_COMMITS = 4
@@ -22,18 +25,37 @@ def nested_lists(count):
     return empty[:-4] + struct.pack("<I", count) + (struct.pack("<I", 4) + empty) * count
 
 
+def too_busy(refusal):
+    """The library knows the status only by its number."""
+    return "fault status code: 000006bb" in str(refusal)
+
+
 def megabytes(pid, key):
     with open(f"/proc/{pid}/status") as status:
         return next(int(line.split()[1]) << 10 for line in status if line.startswith(key + ":")) / 1e6
 
 
 class LargeCommits(HostTest):
+    serves = False
+
     def test_large_commits_at_once_are_served_within_the_budget_and_their_memory_goes_back(self):
+        # A memory limit that holds two of them at once, loaded.
+        self.host.start("--memory-limit", 4000)
         changes = nested_lists(1_000_000)
         self.assertLess(LARGE_COMMITS * len(changes), BUDGET)
         authors = [self.client() for _ in range(LARGE_COMMITS)]
+
+        # The memory limit admits as many at once as it can hold loaded; the others are too busy until then.
+        def commit(author):
+            while True:
+                try:
+                    return author.commit(changes)
+                except DCERPCException as refusal:
+                    self.assertTrue(too_busy(refusal), refusal)
+                    time.sleep(0.05)
+
         with ThreadPoolExecutor(LARGE_COMMITS) as pool:
-            replies = list(pool.map(lambda author: author.commit(changes), authors))
+            replies = list(pool.map(commit, authors))
         finished = time.monotonic()
         self.assertEqual([reply.result for reply in replies], [0] * LARGE_COMMITS)
 
@@ -100,6 +122,23 @@ class LongImports(HostTest):
         importer.commit(new_device(1))
 
 
+class Exports(HostTest):
+    def test_the_memory_of_exports_run_at_once_goes_back_once_they_are_done(self):
+        large = numbered(1)
+        self.client("writer").commit(new_object(large, EVERYTHING, {BLOB: (BLOB, bytes(16 << 20))}))
+        pid = self.host.process.pid
+        idle = megabytes(pid, "VmRSS")
+
+        # Each writes the object on its own thread, whose part of the heap is what must shrink again.
+        authors = [self.client() for _ in range(LARGE_COMMITS)]
+        with ThreadPoolExecutor(LARGE_COMMITS) as pool:
+            list(pool.map(lambda author: author.ExportToFile([large], f"{id(author)}.json"), authors))
+        finished = time.monotonic()
+        while megabytes(pid, "VmRSS") > idle + 16:
+            self.assertLess(time.monotonic() - finished, 5, f"{megabytes(pid, 'VmRSS') - idle:.0f} MB above idle")
+            time.sleep(0.05)
+
+
 class Hoards(HostTest):
     def test_what_a_hoarding_client_kept_goes_back_when_it_leaves(self):
         pid = self.host.process.pid
@@ -140,6 +179,45 @@ class Hoards(HostTest):
             self.fail("the hoarder was never refused")
         self.assertEqual(count, 255, "beside the context that it began with")
         self.client("newcomer").RegisterUser(uuid4(), "newcomer", "", 0)
+
+
+class MemoryLimit(HostTest):
+    serves = False
+
+    def test_requests_past_the_memory_limit_are_refused_as_too_busy_and_served_once_memory_is_back(self):
+        self.host.start("--memory-limit", 32)
+        name = "u" * 60_000
+
+        # Users that they keep fill the memory, well within what each client may keep, until a request that would
+        # make more no longer fits beside them.
+        hoarders = []
+        while True:
+            self.assertLess(len(hoarders), 16, "the memory limit never refused a request")
+            hoarders.append(Client(f"hoarder {len(hoarders)}", self.host.endpoints))
+            try:
+                for number in range(120):
+                    hoarders[-1].RegisterUser(uuid4(), f"{name}{number}", "", 0)
+            except DCERPCException as refusal:
+                self.assertTrue(too_busy(refusal), refusal)
+                break
+        newcomer = self.client("newcomer")
+        with self.assertRaises(DCERPCException) as refusal:
+            newcomer.RegisterUser(uuid4(), name, "", 0)
+        self.assertTrue(too_busy(refusal.exception), refusal.exception)
+
+        for hoarder in hoarders:
+            hoarder.close()
+        closed = time.monotonic()
+        while True:
+            try:
+                newcomer.RegisterUser(uuid4(), name, "", 0)
+                break
+            except DCERPCException as refusal:
+                self.assertTrue(too_busy(refusal), refusal)
+                self.assertLess(time.monotonic() - closed, 5)
+                time.sleep(0.05)
+        self.client("another").commit(new_device(1))
+        self.assertNotIn("Out of memory", self.host.errors())
 
 
 if __name__ == "__main__":

@@ -27,10 +27,22 @@ extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 extern "C" void RpcHostSetConnectionLimit(std::size_t connections);
 
 /// Takes `bytes` of that budget for work that a client asks for beyond its request's own bytes, such as a file that the
-/// store builds for it; false, taking nothing, if the budget has not that much left. What is taken is the caller's to
+/// store builds for it; false, taking nothing, if the budget has not that much left or while memory is past its limit
+/// (below). What is taken is the caller's to
 /// give back with RpcHostGiveBackBudget.
 extern "C" bool RpcHostTakeBudget(std::size_t bytes);
 extern "C" void RpcHostGiveBackBudget(std::size_t bytes);
+
+/// The last guard: while the memory that the process has allocated, as `allocated` reads it on every request, is past
+/// `bytes`, a new request is answered RPC_S_SERVER_TOO_BUSY as the budget answers it, and its connection goes on. It
+/// is served again once memory is back. Without a gauge, at first, there is no such limit. `allocated` must be cheap,
+/// and may be called on any thread. The host finds it by name.
+extern "C" void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)());
+
+/// How a connection's thread learns that a call made it allocate much, which it then frees: `peak` gives how far the
+/// calling thread's allocations rose since it last asked. The thread gives the heap back after such a call as after
+/// one of a large request or reply. The host finds it by name.
+extern "C" void RpcHostSetThreadPeakGauge(std::size_t (*peak)());
 
 namespace rpchost {
 
