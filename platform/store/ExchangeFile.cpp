@@ -84,10 +84,7 @@ std::size_t HeldSize(const _zcsValue& value)
 
 std::size_t CostOf(const ImportedObject& object)
 {
-    std::size_t cost = kObjectCost;
-    for (const Field& field : object.fields)
-        cost += kFieldCost + HeldSize(*field.value);
-    return cost;
+    return zcsin::HeldSize(object.fields);
 }
 
 /// The file a byte at a time, read a piece at a time.
@@ -543,15 +540,23 @@ private:
 
 } // namespace
 
-void WriteExchangeFile(std::vector<Version>& objects, TextSink& out)
+std::size_t HeldSize(const State& state)
+{
+    std::size_t size = kObjectCost;
+    for (const Field& field : state)
+        size += kFieldCost + HeldSize(*field.value);
+    return size;
+}
+
+void WriteExchangeFile(std::span<const Version> objects, TextSink& out, const std::function<void(std::size_t)>& written)
 {
     out.Append(R"({"objects": [)");
     const char* separator = "\n";
-    for (Version& object : objects) {
+    for (std::size_t index = 0; index < objects.size(); ++index) {
         kFileGrowsSite.Pass();
         out.Append(std::exchange(separator, ",\n"));
-        WriteObject(*object.entry, *object.state, out);
-        object = {};
+        WriteObject(*objects[index].entry, *objects[index].state, out);
+        written(index);
     }
     out.Append("\n]}\n");
 }

@@ -8,6 +8,9 @@
 #include "platform/store/Entry.h"
 #include "platform/store/Files.h"
 
+#include <functional>
+#include <span>
+
 namespace zcsin {
 
 struct ImportedObject {
@@ -15,8 +18,12 @@ struct ImportedObject {
     std::vector<Field> fields;
 };
 
-/// Writes the objects to `out` one by one, letting each go once it is written.
-void WriteExchangeFile(std::vector<Version>& objects, TextSink& out);
+/// Writes the objects to `out` one by one, and calls `written` with each one's index once it is written.
+void WriteExchangeFile(std::span<const Version> objects, TextSink& out,
+                       const std::function<void(std::size_t)>& written);
+
+/// What a state holds on this machine, its values' blocks included.
+std::size_t HeldSize(const State& state);
 
 /// Reads and checks the whole file before it hands anything back. It holds the text of one object of the file at a
 /// time beside what it has made of the others, and charges that to `charge` as it grows. Throws a Fault with

@@ -2,6 +2,7 @@
 
 #include "platform/store/Groups.h"
 #include "platform/store/Listeners.h"
+#include "platform/store/RunningExports.h"
 #include "platform/store/Transaction.h"
 #include "platform/store/UserLock.h"
 
@@ -112,6 +113,7 @@ private:
     UserLock m_UserLock;
 
     std::mutex m_WriteLock; // held by the Transaction
+    RunningExports m_Exports;
     std::atomic<bool> m_ExpertRuns = false;
 };
 

@@ -142,16 +142,21 @@ HRESULT Store::ExportToFile(u32 count, const zcsID* ids, const WCHAR* path)
         const ExchangeFile file(path);
         BudgetCharge charge;
         charge.Take(kExportHolds);
-        // Charged before it is made, so that many exports at once cannot each make one and only then be refused.
-        std::size_t snapshot = 0;
-        charge.Adjust(snapshot, count == 0 ? Objects().Count() * sizeof(Version) : count * kChosenObjectCost);
-        std::vector<Version> objects =
-            count == 0 ? Objects().OfClass(GUID_NULL) : Objects().FindAll(SortedOnce({ids, count}));
-        charge.Adjust(snapshot, objects.capacity() * sizeof(Version));
-        if (std::ranges::any_of(objects, [](const Version& object) { return !object.entry; }))
-            return ZCS_E_OBJECT_NOT_FOUND;
+        RunningExports::Export running(m_Exports, charge, [&] {
+            // Charged before it is made, so that many exports at once cannot each make one and only then be refused.
+            std::size_t snapshot = 0;
+            charge.Adjust(snapshot, count == 0 ? Objects().Count() * sizeof(Version) : count * kChosenObjectCost);
+            std::vector<Version> objects =
+                count == 0 ? Objects().OfClass(GUID_NULL) : Objects().FindAll(SortedOnce({ids, count}));
+            charge.Adjust(snapshot, objects.capacity() * sizeof(Version));
+            if (std::ranges::any_of(objects, [](const Version& object) { return !object.entry; }))
+                throw Fault(ZCS_E_OBJECT_NOT_FOUND, "there is no such object");
+            return objects;
+        });
         // Written from a snapshot without a lock, so that commits go on meanwhile.
-        file.Replace([&](FileWriter& writer) { WriteExchangeFile(objects, writer); });
+        file.Replace([&](FileWriter& writer) {
+            WriteExchangeFile(running.Objects(), writer, [&](std::size_t index) { running.LetGo(index); });
+        });
         return S_OK;
     });
 }

@@ -193,6 +193,7 @@ HRESULT Transaction::Commit(IzcsChangeList** ownChanges, const Stamp* stamp)
     if (!revisions.empty() || numbersGiven || !raised.empty()) {
         ObjectTable::Batch batch(std::move(revisions));
         m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt, raised);
+        const auto charging = m_Store.m_Exports.ChargeReplaced(batch.Revisions());
         m_Contents.objects.Publish(std::move(batch));
         m_Contents.lastNumber = m_LastNumber;
         m_Store.m_Groups.Keep(raised);

@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <functional>
 
 namespace {
@@ -138,6 +139,60 @@ TEST_F(ExchangeTest, AnExportWritesAsItGoesWithinItsShareOfTheBudgetAndAnotherIs
         EXPECT_EQ(Import(name), S_OK);
         EXPECT_EQ(Contents(), exported);
     }
+}
+
+/// What is left of the request budget, found by taking and giving back.
+std::size_t BudgetLeft(std::size_t budget)
+{
+    std::size_t fits = 0;
+    for (std::size_t step = std::bit_floor(budget); step != 0; step /= 2) {
+        if (RpcHostTakeBudget(fits + step)) {
+            RpcHostGiveBackBudget(fits + step);
+            fits += step;
+        }
+    }
+    return fits;
+}
+
+TEST_F(ExchangeTest, StatesThatCommitsReplaceUnderARunningExportAreChargedToItAndPastTheBudgetItIsBusy)
+{
+    constexpr u32 kObjects = 4;
+    constexpr std::size_t kBlobSize = 1 << 20;
+    List list;
+    for (u32 id = 1; id <= kObjects; ++id)
+        list.Add(id, kEverything).Set(id, {Blob(kBlobSize, id)});
+    ASSERT_EQ(Commit(list), S_OK);
+    m_Root.Write(InFolder("out.json"), "old");
+    // Room for the export's own 128 KiB and one replaced object, not two.
+    constexpr std::size_t kBudget = (128 << 10) + kBlobSize * 3 / 2;
+    RpcHostSetRequestBudget(kBudget);
+
+    {
+        std::future<HRESULT> exported;
+        PausedSite pause(kExchangeFile, kObjectWrittenSite, /*skip=*/1); // object 1 is written, 2 to 4 are held
+        exported = std::async(std::launch::async, [&] { return Export(u"out.json"); });
+        pause.AwaitArrival();
+        const std::size_t left = BudgetLeft(kBudget);
+
+        EXPECT_EQ(Commit(List().Set(1, {Blob(kBlobSize, 0xE1)})), S_OK);
+        EXPECT_EQ(BudgetLeft(kBudget), left) << "a state that the export has let go costs it nothing";
+
+        EXPECT_EQ(Commit(List().Remove(2)), S_OK);
+        const std::size_t afterRemoval = BudgetLeft(kBudget);
+        EXPECT_LE(afterRemoval + kBlobSize, left) << "a removed state that the export holds is charged to it";
+
+        EXPECT_EQ(Commit(List().Set(3, {Blob(kBlobSize, 0xE3)})), S_OK) << "the writer goes on past the budget";
+        EXPECT_EQ(BudgetLeft(kBudget), afterRemoval);
+
+        pause.Resume();
+        EXPECT_EQ(exported.get(), ZCS_E_BUSY);
+    }
+    EXPECT_TRUE(m_Root.Read(InFolder("out.json")) == "old"); // not the whole file when it fails
+    EXPECT_TRUE(std::filesystem::is_empty(m_Root.Host(InFolder(".exporting"))));
+    EXPECT_EQ(BudgetLeft(kBudget), kBudget); // all given back
+
+    EXPECT_EQ(Export(u"out.json"), S_OK);
+    RpcHostSetRequestBudget(std::size_t{256} << 20);
 }
 
 TEST_F(ExchangeTest, AnImportReadsItsFileWhileAnotherWriterCommits)
