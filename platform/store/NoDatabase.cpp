@@ -8,7 +8,7 @@ namespace {
 
 class NoDatabase final : public Database {
 public:
-    void Write(const std::vector<Revision>&, std::optional<NeoID>, const ChangeNumbers&) override {}
+    void Write(const std::vector<Revision>&, std::optional<NeoID>, const GroupNumber*) override {}
 };
 
 } // namespace

@@ -119,7 +119,7 @@ public:
     }
 
     void Write(const std::vector<Revision>& revisions, std::optional<NeoID> lastNumber,
-               const ChangeNumbers& changeNumbers) override
+               const GroupNumber* changeNumber) override
     {
         Transact([&] {
             if (lastNumber) {
@@ -136,11 +136,11 @@ public:
                 Require(SaveObject(*revision.entry, *revision.state, &form));
                 (revision.kind == Revision::kAdded ? m_Insert : m_Update).Run(revision.entry->number, BytesOf(form));
             }
-            CzcsOutputStream name;
-            for (const auto& [group, number] : changeNumbers) {
-                name.Clear();
-                Require(name.WriteString(group.c_str()));
-                m_SetChangeNumber.Run(BytesOf(name), number);
+            if (changeNumber) {
+                CzcsOutputStream name;
+                name.Reserve(sizeof(u32) + changeNumber->folded.size() * sizeof(WCHAR));
+                Require(name.WriteString(changeNumber->folded.c_str()));
+                m_SetChangeNumber.Run(BytesOf(name), changeNumber->number);
             }
         });
     }

@@ -180,23 +180,26 @@ HRESULT Transaction::Commit(IzcsChangeList** ownChanges, const Stamp* stamp)
     for (auto draft = m_Drafts.begin(); draft != m_Drafts.end(); draft = m_Drafts.erase(draft))
         revisions.push_back(Finish(draft->second, *changes));
 
-    ChangeNumbers raised;
+    std::optional<Groups::Raise> raised;
     u32 changeNumber = 0;
     if (stamp) {
         if (stamp->evenIfUnchanged || changes->IsDirty() == S_OK)
-            raised = m_Store.m_Groups.Raised(stamp->group);
-        changeNumber = raised.empty() ? m_Store.m_Groups.ChangeNumber(stamp->group) : raised.begin()->second;
+            raised.emplace(m_Store.m_Groups.Raised(stamp->group));
+        changeNumber = raised ? raised->Number() : m_Store.m_Groups.ChangeNumber(stamp->group);
     }
 
     // An object that was added and removed again leaves no revision, but its number is used up all the same.
     const bool numbersGiven = m_LastNumber != m_Contents.lastNumber;
-    if (!revisions.empty() || numbersGiven || !raised.empty()) {
+    if (!revisions.empty() || numbersGiven || raised) {
         ObjectTable::Batch batch(std::move(revisions));
-        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt, raised);
+        const std::optional<GroupNumber> number = raised ? std::optional(raised->ToWrite()) : std::nullopt;
+        m_Store.m_Database->Write(batch.Revisions(), numbersGiven ? std::optional(m_LastNumber) : std::nullopt,
+                                  number ? &*number : nullptr);
         const auto charging = m_Store.m_Exports.ChargeReplaced(batch.Revisions());
         m_Contents.objects.Publish(std::move(batch));
         m_Contents.lastNumber = m_LastNumber;
-        m_Store.m_Groups.Keep(raised);
+        if (raised)
+            m_Store.m_Groups.Keep(*raised);
     }
     if (stamp)
         *stamp->number = changeNumber;
