@@ -1,5 +1,6 @@
 #include "platform/rpc/ConnectionThreads.h"
 
+#include "platform/rpc/Heap.h"
 #include "platform/rpc/Status.h"
 #include "platform/rpc/TcpPeer.h"
 
@@ -70,7 +71,11 @@ void* ConnectionThreads::Run(void* entry)
     const Entry& own = *static_cast<Entry*>(entry);
     pthread_setname_np(pthread_self(), "RpcConnection");
     ServeTcpPeer(own.socket, own.port);
-    if (const auto previous = own.owner->Retire(own))
+    const auto previous = own.owner->Retire(own);
+
+    // Only once the connection is closed and no longer counts against the limit, for tidying may wait on others.
+    TidyHeapAtEnd();
+    if (previous)
         pthread_join(*previous, nullptr);
     return nullptr;
 }

@@ -173,9 +173,6 @@ private:
 void ServeTcpPeer(const Socket& socket, std::uint16_t port)
 {
     StatusOf([&] { TcpPeer(socket).Serve(port); });
-
-    // The thread will not wait for another request.
-    TidyHeapAtEnd();
 }
 
 } // namespace kurpcs
