@@ -10,10 +10,10 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
-# zcs_add_test(<name> SOURCES <file>... [DEPENDS <target>...] [MODULES <module>...])
+# zcs_add_test(<name> [SERIAL] SOURCES <file>... [DEPENDS <target>...] [MODULES <module>...])
 #
 # A GoogleTest program; each case runs in a process of its own. For each of MODULES, which the tests load at run
-# time, the macro MODULE_<module> holds the path of the built file.
+# time, the macro MODULE_<module> holds the path of the built file. SERIAL runs each case with no other test beside it.
 function(zcs_add_test name)
     cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPENDS;MODULES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
