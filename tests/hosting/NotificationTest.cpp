@@ -80,6 +80,18 @@ protected:
         return size == 4 + 16;
     }
 
+    /// Commits a new text for the first object, and gives the list as the listeners hear it.
+    static Bytes CommitText(void* writer)
+    {
+        const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
+        u8* none = nullptr;
+        u32 zero = 0;
+        EXPECT_EQ(zcsRpcServerCommitChanges(nullptr, writer, 0, list.size(), list.data(), &none, &zero, &zero, FALSE,
+                                            &zero, &none, &zero),
+                  S_OK);
+        return list;
+    }
+
     ReservedPort m_Port;
 };
 
@@ -244,12 +256,7 @@ TEST_F(HostedNotifications, AClientThatHearsOfAChangeIsSentTheObjectInFullAgainO
     EXPECT_FALSE(Holds(reader, 1));
     EXPECT_FALSE(Holds(reader, 2));
 
-    const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
-    u8* none = nullptr;
-    u32 zero = 0;
-    ASSERT_EQ(zcsRpcServerCommitChanges(nullptr, writer, 0, list.size(), list.data(), &none, &zero, &zero, FALSE, &zero,
-                                        &none, &zero),
-              S_OK);
+    const Bytes list = CommitText(writer);
     EXPECT_EQ(connection.Next(), list);
     EXPECT_FALSE(Holds(reader, 1));
     EXPECT_TRUE(Holds(reader, 2));
@@ -323,12 +330,7 @@ TEST_F(HostedNotifications, AWriteIsForgottenBeforeItAnswersByTheContextsThatHol
     });
     m_Gate.AwaitArrivals(1);
 
-    const Bytes list = ClientList().Set(1, {StringValue(u"x")}).Saved();
-    u8* none = nullptr;
-    u32 zero = 0;
-    ASSERT_EQ(zcsRpcServerCommitChanges(nullptr, writer, 0, list.size(), list.data(), &none, &zero, &zero, FALSE, &zero,
-                                        &none, &zero),
-              S_OK);
+    CommitText(writer);
     EXPECT_FALSE(Holds(holder, 1));
     EXPECT_TRUE(Holds(holder, 2));
     EXPECT_TRUE(std::ranges::all_of(bystanders, [](void* bystander) { return Holds(bystander, 2); }));
