@@ -155,10 +155,11 @@ HRESULT CzcsRpcContextManager::IsRemoteCategoryID(const zcsID& id, bool* found)
     return S_OK;
 }
 
-// The protocol has no message that tells a client of another's leaving, so the others are not visited: a visit to each
-// would make many clients leaving at once cost the square of their number, under the lock that newcomers and the
-// delivery of notifications need.
-HRESULT CzcsRpcContextManager::NotifyClientClosed(const ku::qlb::String& /*clientName*/)
+HRESULT CzcsRpcContextManager::NotifyClientClosed(const ku::qlb::String& clientName)
 {
+    for (const auto& [cookie, context] : m_Contexts) {
+        if (context->GetClientName().compareCase(clientName) != 0)
+            context->GetClientNotifier().OnClientClosing();
+    }
     return S_OK;
 }

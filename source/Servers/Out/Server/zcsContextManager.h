@@ -61,7 +61,7 @@ public:
 
     HRESULT IsRemoteCategoryID(const zcsID& id, bool* found) override;
 
-    /// Tells the other clients nothing, and visits none of them.
+    /// The caller holds the activation lock.
     HRESULT NotifyClientClosed(const ku::qlb::String& clientName) override;
 
     // Enumerators, whose handles are their addresses: zcsContextManagerEnums.cpp

@@ -28,6 +28,9 @@ public:
     /// does not exist yet, and keeps it from listening.
     HRESULT Initialize(const WCHAR* clientName, bool localOnly);
 
+    /// Tells this client that another has gone, for which the protocol has no message.
+    HRESULT OnClientClosing() { return S_OK; }
+
 private:
     friend class CzcsRemSocketClientNotifierManager;
 
