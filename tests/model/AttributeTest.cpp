@@ -182,6 +182,8 @@ TEST(Attributes, AreSetFromTextWithin32Bits)
         {zcsI32Type, u"-4294967297", "-2147483648"},
         {zcsU32Type, u"-2", "4294967294"},
         {zcsU32Type, u"4294967297", "4294967295"},
+        {zcsU32Type, u"-4294967295", "1"},
+        {zcsU32Type, u"-4294967296", "4294967295"},
         {zcsF64Type, u" 2.5e-1x", "0.25"},
         {zcsStringType, u" 1 ", " 1 "},
         {zcsGuidType, u"d57c1f31-7bae-4034-a03e-6b2ba42c30f0", kGuidText},

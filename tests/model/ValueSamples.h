@@ -38,7 +38,9 @@ inline const Sample kSamples[] = {
     {Hex("07 03 00 00 00 01 00 FF"), 19, kNoText, kNoText},
     {Hex("08 02 00 00 00 01 00 00 00 FE FF FF FF"), 24, "1, -2, ", "{1,-2}"},
     {Hex("09 01 00 00 00 00 00 00 80"), 20, "2147483648, ", "{2147483648}"},
-    {Hex("0A 02 00 00 00 00 00 00 00 00 00 F8 3F 40 8C B5 78 1D AF 15 44"), 32, "1.5, 1e+20, ", "{1.5,1e+20}"},
+    // One third shows exactly fifteen significant digits, and 1e20 the exponent form.
+    {Hex("0A 02 00 00 00 55 55 55 55 55 55 D5 3F 40 8C B5 78 1D AF 15 44"), 32, "0.333333333333333, 1e+20, ",
+     "{0.333333333333333,1e+20}"},
     {Hex("0B 02 00 00 00 00 00 00 00 01 00 00 00 61 00"), 30, ", a, ", "{,a}"},
     {Hex("0C 02 00 00 00") + kGuidBytes + Bytes(20) + Bytes(36), 88, kGuidText + ", " + kNullGuidText + ", ",
      "{" + kGuidText + ",NULL}"},
