@@ -14,6 +14,7 @@ std::atomic<std::size_t> s_Taken = 0;
 std::atomic<std::size_t> s_MemoryLimit = 0;
 std::atomic<std::size_t (*)()> s_Allocated = nullptr;
 std::atomic<std::size_t> s_Reserved = 0;
+thread_local MemoryReservation* t_RunningCall = nullptr;
 
 } // namespace
 
@@ -105,6 +106,20 @@ void MemoryReservation::GiveBack()
     s_Reserved.fetch_sub(std::exchange(m_Reserved, 0), std::memory_order_relaxed);
 }
 
+MemoryReservation::Running::Running(MemoryReservation& reservation)
+    : m_Outer(std::exchange(t_RunningCall, &reservation))
+{}
+
+MemoryReservation::Running::~Running()
+{
+    t_RunningCall = m_Outer;
+}
+
+bool MemoryReservation::ReserveForRunningCall(std::size_t count)
+{
+    return !t_RunningCall || t_RunningCall->Reserve(count);
+}
+
 } // namespace kurpcs
 
 void RpcHostSetRequestBudget(std::size_t bytes)
@@ -124,6 +139,11 @@ bool RpcHostTakeBudget(std::size_t bytes)
 void RpcHostGiveBackBudget(std::size_t bytes)
 {
     kurpcs::BudgetShare::GiveBack(bytes);
+}
+
+bool RpcHostReserveCallMemory(std::size_t bytes)
+{
+    return kurpcs::MemoryReservation::ReserveForRunningCall(bytes);
 }
 
 void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)())

@@ -54,6 +54,22 @@ public:
     bool Reserve(std::size_t count);
     void GiveBack();
 
+    /// Makes a reservation the running call's on this thread while it lives, so that the call can reserve more for
+    /// what it will build beyond what its request's bytes foretell.
+    class Running {
+    public:
+        explicit Running(MemoryReservation& reservation);
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        ~Running();
+
+    private:
+        MemoryReservation* m_Outer;
+    };
+
+    /// As Reserve, for the running call on this thread; true outside a call.
+    static bool ReserveForRunningCall(std::size_t count);
+
 private:
     std::size_t m_Reserved = 0;
 };

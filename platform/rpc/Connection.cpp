@@ -23,10 +23,9 @@ std::size_t BeyondKeptBlock(std::size_t capacity)
     return capacity > NdrBuffer::kKeptBlock ? capacity - NdrBuffer::kKeptBlock : 0;
 }
 
-/// What a call may make resident while it runs, for each byte of its request, held against the memory limit. A commit
-/// of objects added bare, the worst road measured, takes 17 times its bytes once loaded, applied and stored; one of
-/// empty nested lists takes 7.
-constexpr std::size_t kCallMemoryPerRequestByte = 24;
+/// What a call may make resident while it runs, for each byte of its request, held against the memory limit. A call
+/// that builds more from its bytes, as a change list does, holds the rest itself before it builds.
+constexpr std::size_t kCallMemoryPerRequestByte = 4;
 
 } // namespace
 
@@ -133,7 +132,7 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
     MemoryReservation reservation;
     if (first && last) {
         if (reservation.Reserve(kCallMemoryPerRequestByte * parameters.size()))
-            MakeAnswer(request, parameters);
+            MakeAnswer(request, parameters, reservation);
         else
             MakeFault(m_Output, request.address, RPC_S_SERVER_TOO_BUSY, false);
         return Finish();
@@ -158,7 +157,7 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
         return;
 
     if (!m_TooBusy && reservation.Reserve(kCallMemoryPerRequestByte * m_Arrived))
-        MakeAnswer(*m_Unfinished, m_Parameters.Bytes());
+        MakeAnswer(*m_Unfinished, m_Parameters.Bytes(), reservation);
     else
         MakeFault(m_Output, m_Unfinished->address, RPC_S_SERVER_TOO_BUSY, false);
     const bool large = m_Arrived >= kLargeCall;
@@ -167,7 +166,8 @@ void Connection::ServeRequest(const PduHeader& header, NdrReader& body)
 }
 
 // The slot and the handles are given up before the answer is sent, so a peer that does not read holds up nobody.
-void Connection::MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters)
+void Connection::MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters,
+                            MemoryReservation& reservation)
 {
     bool executed = false;
     const RPC_STATUS status = StatusOf([&] {
@@ -184,6 +184,7 @@ void Connection::MakeAnswer(const Request& request, std::span<const std::uint8_t
             RpcRaiseException(RPC_S_PROCNUM_OUT_OF_RANGE);
 
         Call call(*m_Group);
+        const MemoryReservation::Running running(reservation);
         RPC_MESSAGE message{.Handle = &call,
                             .BigEndian = request.bigEndian,
                             .Buffer = parameters.data(),

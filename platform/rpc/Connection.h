@@ -82,7 +82,7 @@ private:
     void AnswerOffer(NdrReader& body, NdrWriter& answer);
 
     void ServeRequest(const PduHeader& header, NdrReader& body);
-    void MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters);
+    void MakeAnswer(const Request& request, std::span<const std::uint8_t> parameters, MemoryReservation& reservation);
     void ForgetRequest();
 
     /// Sends the answer of a call.

@@ -52,7 +52,9 @@ class LargeCommits(HostTest):
                     return author.commit(changes)
                 except DCERPCException as refusal:
                     self.assertTrue(too_busy(refusal), refusal)
-                    time.sleep(0.05)
+                except Failure as failure:
+                    self.assertEqual(failure.reply.result, BUSY, failure)
+                time.sleep(0.05)
 
         with ThreadPoolExecutor(LARGE_COMMITS) as pool:
             replies = list(pool.map(commit, authors))
@@ -217,6 +219,17 @@ class MemoryLimit(HostTest):
                 self.assertLess(time.monotonic() - closed, 5)
                 time.sleep(0.05)
         self.client("another").commit(new_device(1))
+        self.assertNotIn("Out of memory", self.host.errors())
+
+    def test_a_commit_that_memory_could_not_hold_once_loaded_is_busy_while_smaller_ones_are_served(self):
+        self.host.start("--memory-limit", 64)
+        author = self.client()
+        # Four times its bytes fit beside what the server holds at rest, and what it makes once loaded does not.
+        large = nested_lists(70_000)
+        self.assertGreater(len(large), 4 << 20)
+        refused(BUSY, author.commit, large)
+        self.assertEqual(author.commit(nested_lists(7_000)).result, 0)
+        self.assertEqual(author.commit(new_device(1)).result, 0)
         self.assertNotIn("Out of memory", self.host.errors())
 
 

@@ -1,5 +1,5 @@
-// What the RPC runtime offers beyond the target's own calls. Only platform/, the client contexts' reply buffers and the
-// tests include this.
+// What the RPC runtime offers beyond the target's own calls. Only platform/, the client contexts' reply buffers and
+// call memory, and the tests include this.
 #pragma once
 
 #include <chrono>
@@ -35,9 +35,16 @@ extern "C" void RpcHostGiveBackBudget(std::size_t bytes);
 
 /// The last guard: while the memory that the process has allocated, as `allocated` reads it on every request, is past
 /// `bytes`, a new request is answered RPC_S_SERVER_TOO_BUSY as the budget answers it, and its connection goes on. It
-/// is served again once memory is back. Without a gauge, at first, there is no such limit. `allocated` must be cheap,
+/// is served again once memory is back. An admitted request holds a few times its bytes against the limit, beside
+/// what is allocated, until its answer is handed over, and one that memory could not hold so is answered the same.
+/// Without a gauge, at first, there is no such limit. `allocated` must be cheap,
 /// and may be called on any thread. The host finds it by name.
 extern "C" void RpcHostSetMemoryLimit(std::size_t bytes, std::size_t (*allocated)());
+
+/// Holds `bytes` more against that limit for what the call running on this thread will build beyond what every request
+/// holds for its bytes, until its answer is handed over; false, holding nothing, if memory could not hold it beside
+/// what is allocated and what the running calls hold. True outside a call, and without a limit.
+extern "C" bool RpcHostReserveCallMemory(std::size_t bytes);
 
 /// How a connection's thread learns that a call made it allocate much, which it then frees: `peak` gives how far the
 /// calling thread's allocations rose since it last asked. The thread gives the heap back after such a call as after

@@ -4,6 +4,7 @@
 
 #include "source/Common/zcsChangeList.h"
 #include "source/Common/zcsInputStream.h"
+#include "source/Servers/Out/Server/zcsCallMemory.h"
 #include "source/Servers/Out/Server/zcsRpcChangeRecorder.h"
 
 namespace {
@@ -50,6 +51,7 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
             RefPtr<IzcsAtomicCommit> store;
             ZCS_RETURN_IF_FAILED(QueryStore(store));
 
+            ZCS_RETURN_IF_FAILED(ReserveCallMemory(std::size_t{kChangeListMemoryPerByte} * clientChangesSize));
             CzcsInputStream input;
             input.SetBuffer(clientChangesSize, clientChanges);
             kClientListSite.Check();
