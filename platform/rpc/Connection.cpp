@@ -23,9 +23,10 @@ std::size_t BeyondKeptBlock(std::size_t capacity)
     return capacity > NdrBuffer::kKeptBlock ? capacity - NdrBuffer::kKeptBlock : 0;
 }
 
-/// What a call may make resident while it runs, for each byte of its request, held against the memory limit. A call
-/// that builds more from its bytes, as a change list does, holds the rest itself before it builds.
-constexpr std::size_t kCallMemoryPerRequestByte = 4;
+/// What a call may make resident while it runs, for each byte of its request, held against the memory limit. A query of
+/// many small conditions, the worst road measured but for change lists, makes 10 times its bytes; a user's name 4. A
+/// call that builds more from its bytes, as a commit does, holds the rest itself before it builds.
+constexpr std::size_t kCallMemoryPerRequestByte = 12;
 
 } // namespace
 

@@ -263,7 +263,7 @@ TEST_F(RpcProtocol, LargeRequestIsRefusedAsTooBusyWhileAnotherHoldsWhatItsCallMa
 
     // Both requests fit the limit as allocated memory alone, and only one does with what its call may take besides.
     s_Allocated = 1000;
-    RpcHostSetMemoryLimit(s_Allocated + 6 * large.size(), Allocated);
+    RpcHostSetMemoryLimit(s_Allocated + 18 * large.size(), Allocated);
     g_Probe.CloseGate();
     auto running = first.Begin(kGet, large);
     g_Probe.AwaitArrivals(1);

@@ -222,13 +222,15 @@ class MemoryLimit(HostTest):
         self.assertNotIn("Out of memory", self.host.errors())
 
     def test_a_commit_that_memory_could_not_hold_once_loaded_is_busy_while_smaller_ones_are_served(self):
-        self.host.start("--memory-limit", 64)
+        limit_mib = 128
+        self.host.start("--memory-limit", limit_mib)
         author = self.client()
-        # Four times its bytes fit beside what the server holds at rest, and what it makes once loaded does not.
-        large = nested_lists(70_000)
-        self.assertGreater(len(large), 4 << 20)
+        # Twelve times its bytes fit beside what the server holds at rest, and what it makes once loaded does not.
+        large = nested_lists(100_000)
+        self.assertLess(12 * len(large), (limit_mib - 32) << 20)
+        self.assertGreater(24 * len(large), limit_mib << 20)
         refused(BUSY, author.commit, large)
-        self.assertEqual(author.commit(nested_lists(7_000)).result, 0)
+        self.assertEqual(author.commit(nested_lists(10_000)).result, 0)
         self.assertEqual(author.commit(new_device(1)).result, 0)
         self.assertNotIn("Out of memory", self.host.errors())
 

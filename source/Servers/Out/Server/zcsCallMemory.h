@@ -9,9 +9,10 @@
 
 #include <cstddef>
 
-/// What a change list makes in memory, for each of its bytes, beyond what its request holds already. A commit of
-/// objects added bare, the worst measured, makes 18 times its bytes; one of empty nested lists 7.
-constexpr std::size_t kChangeListMemoryPerByte = 20;
+/// What a change list makes in memory, for each of its bytes, beyond the 12 that its request holds already. A commit
+/// of objects added bare, the worst measured, makes 18 times its bytes once loaded, applied and stored; one of empty
+/// nested lists 7.
+constexpr std::size_t kChangeListMemoryPerByte = 12;
 
 /// Holds `bytes` against the memory limit for the running call, until its answer is handed over; ZCS_E_BUSY, holding
 /// nothing, if memory could not hold them. S_OK outside a request, and without a limit.
