@@ -73,6 +73,9 @@ public:
     /// Load, for a list that lies `depth` levels below the outermost. It takes no lock: nobody else knows the list yet.
     HRESULT LoadAtDepth(IzcsInputStream* stream, u32 depth);
 
+    /// Its add-child records and those of the lists nested in it.
+    std::size_t CountAddedChildren();
+
     // As a target, the list drops whatever the changes applied to it override. The caller holds the lock.
     HRESULT BeginChanges() override { return S_OK; }
     HRESULT DoAddObjectChange(zcsID classID, zcsID objectID, BOOL flag, IzcsObject** object) override;

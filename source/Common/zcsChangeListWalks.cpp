@@ -103,6 +103,18 @@ void CzcsChangeList::MarkRemovedObjects()
     }
 }
 
+std::size_t CzcsChangeList::CountAddedChildren()
+{
+    const std::scoped_lock guard(m_Lock);
+    std::size_t count = m_AddedChildren.size();
+    for (const auto& composite : m_Composites) {
+        // The lists that a saved list nests are loaded as lists of this class.
+        if (auto* nested = dynamic_cast<CzcsChangeList*>(composite->GetChangeList()))
+            count += nested->CountAddedChildren();
+    }
+    return count;
+}
+
 HRESULT CzcsChangeList::RevertChanges(IzcsChangeTarget* target)
 {
     const std::scoped_lock guard(m_Lock);

@@ -11,9 +11,9 @@ from uuid import uuid4
 from impacket.dcerpc.v5.rpcrt import DCERPCException
 
 from client import BUSY, CLIENT_VERSION, E_FAIL, Client, Failure
-from formats import BLOB, NULL, Add, ChangeList
+from formats import AT_END, BLOB, NULL, REFERENCE_ARRAY, Add, AddChild, ChangeList
 from host import HostTest, refused
-from samples import EVERYTHING, new_device, new_object, numbered
+from samples import EVERYTHING, NODE, new_device, new_object, numbered
 
 BUDGET = 256 << 20
 LARGE_COMMITS = 4
@@ -232,6 +232,23 @@ class MemoryLimit(HostTest):
         refused(BUSY, author.commit, large)
         self.assertEqual(author.commit(nested_lists(10_000)).result, 0)
         self.assertEqual(author.commit(new_device(1)).result, 0)
+        self.assertNotIn("Out of memory", self.host.errors())
+
+    def test_a_commit_of_more_children_than_memory_could_hold_is_busy_however_few_its_bytes(self):
+        limit_mib = 128
+        self.host.start("--memory-limit", limit_mib)
+        author = self.client()
+
+        # Each child is the next one's parent, so that each record also gives an object a new state.
+        def chain(count):
+            ids = [numbered(0x100000 + n) for n in range(count + 1)]
+            return ChangeList(added=[Add(NODE, ids[0])], children=[
+                AddChild(parent, child, [(REFERENCE_ARRAY, AT_END)]) for parent, child in zip(ids, ids[1:])])
+
+        large = bytes(chain(60_000))
+        self.assertLess(24 * len(large), (limit_mib - 32) << 20)
+        refused(BUSY, author.commit, large)
+        self.assertEqual(author.commit(chain(2_000)).result, 0)
         self.assertNotIn("Out of memory", self.host.errors())
 
 

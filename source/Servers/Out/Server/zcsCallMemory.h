@@ -14,6 +14,10 @@
 /// nested lists 7.
 constexpr std::size_t kChangeListMemoryPerByte = 12;
 
+/// What each add-child record makes beyond that, for it adds a child and gives its parent a new state: a chain of them,
+/// each child the next one's parent, makes about 2,200 bytes a record of 48 bytes.
+constexpr std::size_t kAddedChildMemory = 2048;
+
 /// Holds `bytes` against the memory limit for the running call, until its answer is handed over; ZCS_E_BUSY, holding
 /// nothing, if memory could not hold them. S_OK outside a request, and without a limit.
 HRESULT ReserveCallMemory(std::size_t bytes);

@@ -55,8 +55,9 @@ HRESULT CzcsRpcContext::CommitChanges(u32 identity, u32 clientChangesSize, const
             CzcsInputStream input;
             input.SetBuffer(clientChangesSize, clientChanges);
             kClientListSite.Check();
-            const RefPtr<IzcsChangeList> clientList = NewClientList();
+            const auto clientList = MakeRef<CzcsChangeList>(kClientSource, GUID_NULL, nullptr);
             ZCS_RETURN_IF_FAILED(clientList->Load(&input));
+            ZCS_RETURN_IF_FAILED(ReserveCallMemory(kAddedChildMemory * clientList->CountAddedChildren()));
 
             XUser user;
             ZCS_RETURN_IF_FAILED(GetUser(identity, user));
