@@ -10,12 +10,12 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
-# zcs_add_test(<name> [SERIAL] SOURCES <file>... [DEPENDS <target>...] [MODULES <module>...])
+# zcs_add_test(<name> SOURCES <file>... [DEPENDS <target>...] [MODULES <module>...])
 #
 # A GoogleTest program; each case runs in a process of its own. For each of MODULES, which the tests load at run
-# time, the macro MODULE_<module> holds the path of the built file. SERIAL runs each case with no other test beside it.
+# time, the macro MODULE_<module> holds the path of the built file.
 function(zcs_add_test name)
-    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPENDS;MODULES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;MODULES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main Threads::Threads)
@@ -23,8 +23,7 @@ function(zcs_add_test name)
         add_dependencies(${name} ${module})
         target_compile_definitions(${name} PRIVATE MODULE_${module}="$<TARGET_FILE:${module}>")
     endforeach()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES TIMEOUT 300 RUN_SERIAL ${ARG_SERIAL})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # zcs_add_python_test(<name> <script> [ENVIRONMENT <NAME=value>...] [FIXTURES <fixture>...])

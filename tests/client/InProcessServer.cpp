@@ -1,6 +1,7 @@
 #include "tests/client/InProcessServer.h"
 
 #include "ku/qlb/osdep/NamedEvent.h"
+#include "source/Common/zcsStoreServices.h"
 #include "source/Servers/Out/Server/zcsouts.h"
 #include "source/Servers/stub2/zcsStartupOptions.h"
 
@@ -36,6 +37,20 @@ u32 InProcessServer::StoreReferences() const
 {
     m_Store->AddRef();
     return m_Store->Release();
+}
+
+void InProcessServer::HoldWritesUp() const
+{
+    RefPtr<IzcsTransactionLockCfg> lock;
+    if (FAILED(Query(m_Store.Get(), lock)) || FAILED(lock->LockUser({})))
+        throw std::runtime_error("the store's writes cannot be held up");
+}
+
+void InProcessServer::LetWritesGoOn() const
+{
+    RefPtr<IzcsTransactionLockCfg> lock;
+    if (FAILED(Query(m_Store.Get(), lock)) || FAILED(lock->UnlockUser({})))
+        throw std::runtime_error("the store's writes cannot go on");
 }
 
 void InProcessServer::Stop()

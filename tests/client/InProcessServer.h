@@ -22,6 +22,10 @@ public:
     /// Every context, enumerator and object that the server holds adds to this.
     u32 StoreReferences() const;
 
+    /// Holds every write of the store up, as a slow disk does, until the store's lock for users is given back.
+    void HoldWritesUp() const;
+    void LetWritesGoOn() const;
+
     /// It runs from the beginning. Stopping closes the store, and starting throws if that does not open.
     void Stop();
     void Start();

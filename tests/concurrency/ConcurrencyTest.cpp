@@ -6,10 +6,12 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <future>
 #include <list>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 using namespace client;
@@ -32,6 +34,9 @@ constexpr u32 kLastAuthor = 101;
 
 /// Each kind of client does its work at least so often, however soon the writers end.
 constexpr u32 kLeastRounds = 12;
+
+/// Long enough for clients that did not wait for the store to pile up more connections than the server takes.
+constexpr auto kHeldUp = 2s;
 
 constexpr u32 kContextMismatch = 0x1C00001A;
 
@@ -130,21 +135,48 @@ protected:
     }
 
     /// Goes with all that a client can hold, in the middle of a request or before its reply.
+    ///
+    /// A commit that has come whole still runs once its client has gone, and its connection counts against the
+    /// server's limit until the store has taken it. So each round first hears the commit that the last one left:
+    /// rounds that did not wait would leave gone clients' commits waiting without bound while a busy disk holds the
+    /// store's writes up, until the server closed newcomers' connections at once.
     void Vanish(const std::string& name) const
     {
+        // Its owner commits nothing, so it hears every list.
+        const Client owner = Connect(name);
+        Listener witness(m_Server.NotificationPort(), owner);
+        std::optional<u32> unheard;
         for (u32 round = 0; Continues(round); ++round) {
+            if (unheard)
+                AwaitVanisherList(witness, *std::exchange(unheard, std::nullopt));
             Client client = Connect(name + std::to_string(round));
+            if (round == 0)
+                witness.AwaitRegistration(client);
             Listener listener(m_Server.NotificationPort(), client);
             client.Ask(EnumCreate(client.user, kNoQuery));
             client.Ask(Call(kBeginTransaction, client.context + Word(1) + Word(round) + SizedString("shared")));
 
-            const ChangeList list = ChangeList(kVanisher).Modify(ObjectID(kVanisher), kDeviceClass, Counters(round));
+            const u32 number = ++m_VanisherLists;
+            const ChangeList list =
+                ChangeList(kVanisher, number).Modify(ObjectID(kVanisher), kDeviceClass, Counters(round));
             const Bytes commit = CommitChanges(client.user, list.Saved());
-            client.Send(round % 3 == 0 ? Slice(commit, 0, commit.size() / 2) : commit);
+            if (round % 3 == 0) {
+                client.Send(Slice(commit, 0, commit.size() / 2));
+            } else {
+                client.Send(commit);
+                unheard = number;
+            }
             if (round % 2 == 0) {
                 client.ResetOnClose();
                 listener.ResetOnClose();
             }
+        }
+    }
+
+    static void AwaitVanisherList(Listener& listener, u32 number)
+    {
+        for (Bytes list;
+             ChangeList::AuthorOf(list = listener.Next()) != kVanisher || ChangeList::NumberOf(list) != number;) {
         }
     }
 
@@ -171,8 +203,8 @@ protected:
         }
     }
 
-    /// What each listener heard.
-    std::vector<Heard> RunClients()
+    /// What each listener heard. `meanwhile` runs once every client has begun.
+    std::vector<Heard> RunClients(const std::function<void()>& meanwhile = [] {})
     {
         std::list<Client> owners;
         std::list<Listener> listeners;
@@ -193,6 +225,7 @@ protected:
                 work.push_back(std::async(std::launch::async, role, this, std::to_string(work.size()) + "-"));
         }
 
+        meanwhile();
         for (const auto& writing : std::span(work).first(kWriters))
             writing.wait();
         m_Writing = false;
@@ -207,31 +240,50 @@ protected:
         return heard;
     }
 
+    /// Each listener must hear every writer's lists once and in order, and the clients that have gone must leave
+    /// nothing behind.
+    void RunClientsToTheEnd(const std::function<void()>& meanwhile = [] {})
+    {
+        const auto before = Resources();
+
+        std::vector<u32> numbers(kCommits);
+        std::iota(numbers.begin(), numbers.end(), 1);
+        for (Heard& heard : RunClients(meanwhile)) {
+            for (u32 writer = 1; writer <= kWriters; ++writer)
+                EXPECT_EQ(heard[writer], numbers) << "from writer " << writer;
+        }
+
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (Resources() != before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(Resources(), before);
+
+        const Bytes& granted =
+            m_Steady.Ask(Call(kBeginTransaction, m_Steady.context + Word(2) + Word(2) + SizedString("shared")));
+        EXPECT_EQ(WordAt(granted, 0), 1u) << "a client that has gone still holds its transaction";
+        EXPECT_FALSE(TakeLockdown());
+    }
+
     InProcessServer m_Server{/*remoteAccess=*/true};
     Client m_Steady = Connect("steady");
     std::atomic<bool> m_Writing = true;
+    /// Numbers the vanishers' lists, so that each can tell its own.
+    mutable std::atomic<u32> m_VanisherLists = 0;
 };
 
 TEST_F(ConcurrencyTest, ListenersHearEachCommitOnceAndInOrderAndClientsLeaveNothingBehind)
 {
-    const auto before = Resources();
+    RunClientsToTheEnd();
+}
 
-    std::vector<u32> numbers(kCommits);
-    std::iota(numbers.begin(), numbers.end(), 1);
-    for (Heard& heard : RunClients()) {
-        for (u32 writer = 1; writer <= kWriters; ++writer)
-            EXPECT_EQ(heard[writer], numbers) << "from writer " << writer;
-    }
-
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (Resources() != before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(Resources(), before);
-
-    const Bytes& granted =
-        m_Steady.Ask(Call(kBeginTransaction, m_Steady.context + Word(2) + Word(2) + SizedString("shared")));
-    EXPECT_EQ(WordAt(granted, 0), 1u) << "a client that has gone still holds its transaction";
-    EXPECT_FALSE(TakeLockdown());
+// Meanwhile reads go on, clients keep coming and going, and the commits of those that have gone wait for the store.
+TEST_F(ConcurrencyTest, ClientsComeAndGoWhileTheStoreHoldsItsWritesUpAndAllIsDoneOnceItGoesOn)
+{
+    RunClientsToTheEnd([&] {
+        m_Server.HoldWritesUp();
+        std::this_thread::sleep_for(kHeldUp);
+        m_Server.LetWritesGoOn();
+    });
 }
 
 } // namespace
