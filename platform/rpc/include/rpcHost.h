@@ -23,7 +23,8 @@ extern "C" bool RpcHostSetListenAddress(const char* address);
 extern "C" void RpcHostSetRequestBudget(std::size_t bytes);
 
 /// How many connections all endpoints together may have; 1024 at first. A connection beyond them is closed as soon as
-/// it is accepted, and those already served go on. The host finds it by name.
+/// it is accepted, and those already served go on. One whose peer has gone counts until the call that it runs has
+/// ended, a commit that waits for the store included. The host finds it by name.
 extern "C" void RpcHostSetConnectionLimit(std::size_t connections);
 
 /// Takes `bytes` of that budget for work that a client asks for beyond its request's own bytes, such as a file that the
