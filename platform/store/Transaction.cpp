@@ -1,8 +1,11 @@
 #include "platform/store/Transaction.h"
 
+#include "platform/store/ExchangeFile.h"
 #include "platform/store/Fault.h"
 #include "platform/store/Store.h"
 #include "source/Common/zcsChangeList.h"
+
+#include <rpcHost.h>
 
 #include <limits>
 
@@ -12,6 +15,12 @@ namespace {
 
 /// Not kBroadcastSource: whoever asked for the change tells the other clients.
 constexpr u32 kStoreSource = 2;
+
+/// What giving a stored object a new state makes while the commit runs, for each byte that the object holds: its
+/// edits, the new state, its persisted form and the database's copy, and the value that goes back to the client. A
+/// child put at the front of a long reference array, the worst measured, makes 8.3 times the object; a small change to
+/// an object of large values 2.
+constexpr std::size_t kWriteMemoryPerHeldByte = 12;
 
 void Put(State& state, zcsAttributeID attribute, const Value& value)
 {
@@ -54,6 +63,17 @@ Transaction::Draft& Transaction::DraftOf(const SharedEntry& entry)
     return m_Drafts.try_emplace(m_Drafts.end(), entry->number, Draft{entry, Revision::kModified, {}})->second;
 }
 
+// A small record can give a large object a new state, so what that makes is held against the memory limit before it is
+// drafted, and refused as busy if memory could not hold it.
+HRESULT Transaction::HoldRoomToWrite(const SharedEntry& entry)
+{
+    if (m_Drafts.contains(entry->number))
+        return S_OK;
+    const std::size_t held = HeldSize(*entry->state);
+    const std::size_t room = held > SIZE_MAX / kWriteMemoryPerHeldByte ? SIZE_MAX : kWriteMemoryPerHeldByte * held;
+    return RpcHostReserveCallMemory(room) ? S_OK : ZCS_E_BUSY;
+}
+
 Edit& Transaction::EditOf(const SharedEntry& entry, zcsAttributeID attribute)
 {
     return DraftOf(entry).edits.try_emplace(attribute, FindValue(*entry->state, attribute)).first->second;
@@ -92,6 +112,7 @@ HRESULT Transaction::Set(const SharedEntry& entry, zcsAttributeID attribute, Val
             return ZCS_E_OBJECT_NOT_FOUND;
     }
 
+    ZCS_RETURN_IF_FAILED(HoldRoomToWrite(entry));
     Edit& edit = EditOf(entry, attribute);
     edit.Replace(std::move(value), ++m_Step);
     if (m_Author == Author::Store)
@@ -126,6 +147,7 @@ HRESULT Transaction::AddChild(const SharedEntry& parent, _zcsChildPathEntry plac
     if (!attribute || attribute->childClass == GUID_NULL)
         return E_INVALIDARG;
 
+    ZCS_RETURN_IF_FAILED(HoldRoomToWrite(parent));
     Edit& edit = EditOf(parent, place.attribute);
     const bool isArray = attribute->type == zcsReferenceArrayType;
     const u32 end = isArray ? edit.Length() : 0;
@@ -142,12 +164,16 @@ HRESULT Transaction::AddChild(const SharedEntry& parent, _zcsChildPathEntry plac
     return S_OK;
 }
 
-void Transaction::DraftReferrers()
+HRESULT Transaction::DraftReferrers()
 {
     for (const auto& [id, step] : m_Removals) {
-        for (const Link& link : m_Contents.objects.LinksTo(id))
-            EditOf(m_Contents.objects.Find(link.referrer), link.attribute);
+        for (const Link& link : m_Contents.objects.LinksTo(id)) {
+            const SharedEntry referrer = m_Contents.objects.Find(link.referrer);
+            ZCS_RETURN_IF_FAILED(HoldRoomToWrite(referrer));
+            EditOf(referrer, link.attribute);
+        }
     }
+    return S_OK;
 }
 
 Revision Transaction::Finish(Draft& draft, IzcsChangeList& ownChanges)
@@ -171,7 +197,7 @@ Revision Transaction::Finish(Draft& draft, IzcsChangeList& ownChanges)
 
 HRESULT Transaction::Commit(IzcsChangeList** ownChanges, const Stamp* stamp)
 {
-    DraftReferrers();
+    ZCS_RETURN_IF_FAILED(DraftReferrers());
 
     RefPtr<IzcsChangeList> changes = MakeRef<CzcsChangeList>(kStoreSource, GUID_NULL, u"zcsin");
     std::vector<Revision> revisions;

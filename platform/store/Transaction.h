@@ -62,8 +62,11 @@ private:
     /// Whether the store keeps the ID for itself, where this transaction would give it to an object of the class.
     bool IsReserved(const zcsID& id, const zcsID& classID) const;
     Draft& DraftOf(const SharedEntry& entry);
+    /// ZCS_E_BUSY if memory could not hold what giving the object a new state makes; nothing for an object drafted
+    /// already.
+    HRESULT HoldRoomToWrite(const SharedEntry& entry);
     Edit& EditOf(const SharedEntry& entry, zcsAttributeID attribute);
-    void DraftReferrers();
+    HRESULT DraftReferrers();
     Revision Finish(Draft& draft, IzcsChangeList& ownChanges);
 
     Store& m_Store;

@@ -11,7 +11,7 @@ from uuid import uuid4
 from impacket.dcerpc.v5.rpcrt import DCERPCException
 
 from client import BUSY, CLIENT_VERSION, E_FAIL, Client, Failure
-from formats import AT_END, BLOB, NULL, REFERENCE_ARRAY, Add, AddChild, ChangeList
+from formats import AT_END, BLOB, I32, NULL, REFERENCE_ARRAY, Add, AddChild, ChangeList, Modify
 from host import HostTest, refused
 from samples import EVERYTHING, NODE, new_device, new_object, numbered
 
@@ -249,6 +249,23 @@ class MemoryLimit(HostTest):
         self.assertLess(24 * len(large), (limit_mib - 32) << 20)
         refused(BUSY, author.commit, large)
         self.assertEqual(author.commit(chain(2_000)).result, 0)
+        self.assertNotIn("Out of memory", self.host.errors())
+
+    def test_a_small_change_to_an_object_larger_than_memory_could_write_again_is_busy(self):
+        large, small = numbered(1), numbered(2)
+        self.host.start("--memory-limit", 4000)
+        author = self.client()
+        author.commit(new_object(large, EVERYTHING, {BLOB: (BLOB, bytes(40 << 20))}))
+        author.commit(new_object(small, EVERYTHING, {I32: (I32, 1)}))
+        author.close()
+        self.host.stop()
+
+        # A new state of the object, written and sent back, would make several times what it holds.
+        self.host.start("--memory-limit", 256)
+        author = self.client()
+        refused(BUSY, author.commit, ChangeList(modified=[Modify(large, EVERYTHING, values={I32: (I32, 2)})]))
+        self.assertEqual(author.commit(ChangeList(modified=[Modify(small, EVERYTHING, values={I32: (I32, 2)})])).result, 0)
+        self.assertEqual(author.get(small).values[I32], (I32, 2))
         self.assertNotIn("Out of memory", self.host.errors())
 
 
