@@ -22,6 +22,10 @@ constexpr u32 kStoreSource = 2;
 /// an object of large values 2.
 constexpr std::size_t kWriteMemoryPerHeldByte = 12;
 
+/// What the reservation of a record that changes an object covers already, so that commits of many small objects are
+/// not held twice over.
+constexpr std::size_t kCoveredByRecord = 4096;
+
 void Put(State& state, zcsAttributeID attribute, const Value& value)
 {
     const auto place = std::ranges::lower_bound(state, attribute, {}, &Field::attribute);
@@ -70,6 +74,8 @@ HRESULT Transaction::HoldRoomToWrite(const SharedEntry& entry)
     if (m_Drafts.contains(entry->number))
         return S_OK;
     const std::size_t held = HeldSize(*entry->state);
+    if (held < kCoveredByRecord)
+        return S_OK;
     const std::size_t room = held > SIZE_MAX / kWriteMemoryPerHeldByte ? SIZE_MAX : kWriteMemoryPerHeldByte * held;
     return RpcHostReserveCallMemory(room) ? S_OK : ZCS_E_BUSY;
 }
