@@ -21,6 +21,9 @@ constexpr std::size_t kNodeCost = 2 * sizeof(Json) + 64;
 /// What an imported attribute takes beyond its value's blocks: its field, and the value's shared count.
 constexpr std::size_t kFieldCost = 2 * sizeof(Field) + 32;
 constexpr std::size_t kObjectCost = sizeof(ImportedObject) + 64;
+/// What applying an imported object makes beside what it holds: its persisted form and the database's copy, and the
+/// change that goes back to the client and its reply. An object of one large value, the worst measured, makes 3 times.
+constexpr std::size_t kAppliedMemoryPerHeldByte = 6;
 
 /// One line for each attribute, so that two exports compare well.
 void WriteObject(const Entry& entry, const State& state, TextSink& out)
@@ -515,8 +518,13 @@ private:
             object = ParseObject(json, m_Dictionaries, m_Charge, conversion);
         }
 
-        m_Charge.Take(CostOf(object));
+        const std::size_t cost = CostOf(object);
+        m_Charge.Take(cost);
         m_Charge.GiveBack(conversion + m_Tree - m_TreeBefore);
+        // Held against the memory limit while the import's call runs, since the budget does not see what it makes.
+        if (!RpcHostReserveCallMemory(cost > SIZE_MAX / kAppliedMemoryPerHeldByte ? SIZE_MAX
+                                                                                  : kAppliedMemoryPerHeldByte * cost))
+            throw Fault(ZCS_E_BUSY, "memory could not hold the import");
         m_Tree = m_TreeBefore;
         kObjectsGrowSite.Pass();
         if (!m_Objects.emplace(id, std::move(object)).second)

@@ -268,6 +268,20 @@ class MemoryLimit(HostTest):
         self.assertEqual(author.get(small).values[I32], (I32, 2))
         self.assertNotIn("Out of memory", self.host.errors())
 
+    def test_an_import_of_more_than_memory_could_apply_is_busy_and_a_smaller_one_is_served(self):
+        self.host.start("--memory-limit", 256)
+        for name, units in ("large.json", 20 << 20), ("small.json", 1 << 20):
+            (self.host.exchange / name).write_text(
+                '{"objects": [{"id": "{00000100-0102-0304-0506-0708090A0B0C}", '
+                '"class": "{000000CA-0000-0000-0000-000000000000}", '
+                '"attributes": {"string": "' + "x" * units + '"}}]}')
+        importer = self.client()
+        # Held as UTF-16, the large one's string fits the budget and memory, and what applying it makes does not.
+        refused(BUSY, importer.ImportFromFile, "large.json")
+        importer.ImportFromFile("small.json")
+        importer.commit(new_device(1))
+        self.assertNotIn("Out of memory", self.host.errors())
+
 
 if __name__ == "__main__":
     unittest.main()
